@@ -1,0 +1,18 @@
+// Turning a typed ident into its positive and negative keying lines, and the
+// keying display that shows them as a beacon repeats them.
+#pragma once
+
+#include "driver/program.h"
+
+namespace varnolt {
+
+// The two-word ident the title converts; shown in a short form.
+constexpr std::string_view kDemonstrationString = "VUN  SIMA";
+
+// Converts the command line and prints its keying display.
+Next convertIdent(Program& program);
+
+// Tone and silence swapped, unit for unit.
+std::string negativeOf(std::string_view positive);
+
+}  // namespace varnolt

@@ -1,0 +1,94 @@
+#include "morse/playback.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace varnolt {
+namespace {
+
+// clang-format off
+constexpr std::string_view kDot[]          = {"L9", "A"};
+constexpr std::string_view kDash[]         = {"L4", "A"};
+constexpr std::string_view kElementGap[]   = {"P19"};
+constexpr std::string_view kCharacterGap[] = {"P3"};
+
+// The sound that closes each pass: the pause, or the DAID, between repeats.
+//                                                    DAID   line is "-"
+constexpr std::string_view kPositiveGap[]     = {"P1"};                //  no     no
+constexpr std::string_view kNegativeGap[]     = {"P19", "L1", "A1"};   //  no     yes
+constexpr std::string_view kPositiveDaid[]    = {"L1", "A", "P3"};     //  yes    no
+constexpr std::string_view kNegativeDaid[]    = {"P1", "A"};           //  yes    yes
+// clang-format on
+
+template <std::size_t N>
+void append(std::vector<std::string_view>& out, const std::string_view (&requests)[N]) {
+  out.insert(out.end(), std::begin(requests), std::end(requests));
+}
+
+}  // namespace
+
+std::vector<std::string_view> repetitionRequests(std::string_view playLine, bool daid,
+                                                 bool negative) {
+  std::vector<std::string_view> out;
+  // Each position looks at the one after it; the last is never walked itself.
+  for (std::size_t p = 0; p + 1 < playLine.size();) {
+    if (p == 0 && daid && negative) {
+      ++p;  // the negative's first unit belongs to the DAID before it
+      continue;
+    }
+    const bool tone = playLine[p] == '_';
+    const bool run = playLine[p + 1] == playLine[p];
+    if (tone) append(out, run ? kDash : kDot);
+    else append(out, run ? kCharacterGap : kElementGap);
+    p += run ? 3 : 1;
+  }
+  if (!daid) negative ? append(out, kNegativeGap) : append(out, kPositiveGap);
+  else negative ? append(out, kNegativeDaid) : append(out, kPositiveDaid);
+  return out;
+}
+
+Next playMorse(Program& program) {
+  Console& console = program.console;
+  const ConversionState& state = program.conversion;
+  const bool negative = program.commandLine == "-";
+  if (state.playability.positive == kFalse || (negative && state.playability.negative == kFalse)) {
+    console.printItem(kRefusal, Ending::kEndLine);
+    return Next::kPrompt;
+  }
+  if (program.flags.firstPlayDone == kFalse) {
+    program.flags.firstPlayDone = kTrue;
+    program.tone.playMusic("O4MN");
+    program.tone.playMusic("T150");
+    program.settings.octave = 4;
+    console.printItem("", Ending::kNextZone);
+    console.printItem(kStopHint, Ending::kEndLine);
+  }
+  if (state.positiveLine.empty()) return Next::kPrompt;
+  if (negative) program.playLine = state.negativeLine;
+  else if (program.commandLine == "+") program.playLine = state.positiveLine + " ";
+
+  const std::vector<std::string_view> requests =
+      repetitionRequests(program.playLine, state.daid == kTrue, negative);
+  for (;;) {
+    for (std::string_view request : requests) program.tone.playMusic(request);
+    // One key per pass: it is discarded and ends the repetition.
+    if (console.pollKey()) return Next::kPrompt;
+  }
+}
+
+Next changeOctave(Program& program) {
+  int& octave = program.settings.octave;
+  octave = std::clamp(octave + (program.commandLine == "t+" ? 1 : -1), 0, 6);
+  program.tone.playMusic(std::string("O") + static_cast<char>('0' + octave));
+  program.commandLine = "+";
+  return playMorse(program);
+}
+
+Next changeSpeed(Program& program, float speed) {
+  if (speed >= 32 && speed <= 255)
+    program.tone.playMusic("T" + program.commandLine.substr(1));
+  program.commandLine = "+";
+  return playMorse(program);
+}
+
+}  // namespace varnolt
