@@ -2,6 +2,7 @@
 
 #include "driver/title.h"
 #include "morse/morse_table.h"
+#include "platform/presenting_tone_player.h"
 
 namespace varnolt {
 
@@ -25,7 +26,8 @@ void readCommand(Program& program) {
 }
 
 int runProgram(Console& console, TonePlayer& tone) {
-  Program program(console, tone);
+  PresentingTonePlayer presentingTone(console, tone);
+  Program program(console, presentingTone);
   Next next = startUp(program);
   while (next != Next::kExit) {
     if (next == Next::kPrompt) showPrompt(program);
