@@ -1,0 +1,35 @@
+#include "platform/sound/sound_output.h"
+
+#include "platform/sound/sink.h"
+#include "platform/sound/tone_player.h"
+
+namespace varnolt {
+
+std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
+                                           std::function<void(std::string_view)> notice,
+                                           std::string* error) {
+  Sink sink;
+  std::string why;
+  switch (options.mode) {
+    case SoundMode::kMute:
+      sink = openClockSink();
+      break;
+    case SoundMode::kWav:
+      sink = openWavSink(options.wavPath, &why);
+      if (!sink) {
+        *error = why;
+        return nullptr;
+      }
+      break;
+    case SoundMode::kDevice:
+      sink = openPulseSink(&why);
+      if (!sink) {
+        notice("Sound is off: " + why);
+        sink = openClockSink();
+      }
+      break;
+  }
+  return makeSinkTonePlayer(sink, std::move(notice));
+}
+
+}  // namespace varnolt

@@ -1,0 +1,58 @@
+# A private, headless PulseAudio server for tests: a null sink named "null" at
+# 48 kHz behind a unix socket in a temporary directory. Source this file, call
+# pulse_start (exports PULSE_SERVER), and pulse_stop on every way out.
+#   pulse_start            start the server and wait until it answers
+#   pulse_keep_running     a silent low-latency stream, so new streams start at once
+#   pulse_stop             stop what pulse_start and pulse_keep_running started
+
+PULSE_DIR=""
+PULSE_PID=""
+PULSE_KEEPALIVE_PID=""
+
+pulse_start() {
+  PULSE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/varnolt-pulse.XXXXXX") || return 1
+  mkdir -p "$PULSE_DIR/runtime" "$PULSE_DIR/home" && chmod 700 "$PULSE_DIR/runtime"
+  local socket="$PULSE_DIR/native"
+  cat >"$PULSE_DIR/server.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$socket
+load-module module-null-sink sink_name=null rate=48000 channels=1
+set-default-sink null
+PA
+  # A private runtime directory and home keep it away from any session server.
+  XDG_RUNTIME_DIR="$PULSE_DIR/runtime" HOME="$PULSE_DIR/home" \
+    pulseaudio -n -F "$PULSE_DIR/server.pa" --daemonize=no --exit-idle-time=-1 --system=no \
+    --disallow-exit --use-pid-file=no --log-target=file:"$PULSE_DIR/server.log" \
+    >/dev/null 2>&1 &
+  PULSE_PID=$!
+  export PULSE_SERVER="unix:$socket"
+  export PULSE_RUNTIME_PATH="$PULSE_DIR/runtime"
+  local i
+  for i in $(seq 100); do
+    if pactl info >/dev/null 2>&1; then return 0; fi
+    if ! kill -0 "$PULSE_PID" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  echo "lib_pulse: the test server did not start:" >&2
+  cat "$PULSE_DIR/server.log" >&2 2>/dev/null
+  return 1
+}
+
+pulse_keep_running() {
+  pacat --playback --device=null --latency-msec=10 --format=s16le --rate=48000 --channels=1 \
+    --raw /dev/zero &
+  PULSE_KEEPALIVE_PID=$!
+}
+
+pulse_stop() {
+  local pid
+  for pid in "$PULSE_KEEPALIVE_PID" "$PULSE_PID"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
+  PULSE_KEEPALIVE_PID=""
+  PULSE_PID=""
+  if [ -n "$PULSE_DIR" ]; then rm -rf "$PULSE_DIR"; fi
+  PULSE_DIR=""
+}
