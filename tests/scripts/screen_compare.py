@@ -18,9 +18,10 @@ def from_capture(path):
     text, colours = [], []
     with open(path, encoding="utf-8", errors="replace") as f:
         lines = f.read().split("\n")
+    # tmux writes an attribute only where it changes, so it carries over rows.
+    fg, bold, blink = None, False, False
     for line in lines[:ROWS]:
         row, row_colours = "", ""
-        fg, bold, blink = None, False, False
         for token in re.split(r"(\x1b\[[0-9;]*m)", line):
             m = re.fullmatch(r"\x1b\[([0-9;]*)m", token)
             if m:
