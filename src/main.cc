@@ -47,7 +47,8 @@ int parseOptions(int argc, char** argv, Options& options) {
       options.sound.mode = varnolt::SoundMode::kWav;
       options.sound.wavPath = argv[++i];
     } else {
-      std::fprintf(stderr, "varnolt: unknown option '%s' (see --help)\n", argv[i]);
+      std::fprintf(stderr, "varnolt: %s '%s' (see --help)\n",
+                   arg.starts_with("-") ? "unknown option" : "unexpected argument", argv[i]);
       return 2;
     }
   }
