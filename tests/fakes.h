@@ -20,7 +20,8 @@ class ScriptedTerminal final : public Terminal {
  public:
   // Queues the characters of `text` as keys; "\n" becomes Enter.
   void type(std::string_view text) {
-    for (char c : text) keys_.push_back(c == '\n' ? int{kKeyEnter} : int{static_cast<unsigned char>(c)});
+    for (char c : text)
+      keys_.push_back(c == '\n' ? int{kKeyEnter} : int{static_cast<unsigned char>(c)});
   }
   void press(int key) { keys_.push_back(key); }
   // Keys that arrive only once this many key polls have found nothing, as a

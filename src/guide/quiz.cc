@@ -93,8 +93,10 @@ Next runQuiz(Program& program) {
   Console& console = program.console;
   std::string& line = program.commandLine;
   const bool question = line[0] == 'q';
-  if (question) program.flags.lastQuestion = line.substr(1);
-  else if (line == "a") line += program.flags.lastQuestion;
+  if (question)
+    program.flags.lastQuestion = line.substr(1);
+  else if (line == "a")
+    line += program.flags.lastQuestion;
   console.setColour(11);
   if (question) console.clearScreen();
 

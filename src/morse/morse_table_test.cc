@@ -35,8 +35,8 @@ struct LookupCase {
 
 TEST(MorseTable, LookupIsExact) {
   const MorseTable table = readMorseTable();
-  const LookupCase cases[] = {{"A", "_ ___"}, {"E", "_"},     {"=", ""},     {" ", ""},
-                              {"+", "_"},     {"a", nullptr}, {"b", nullptr}, {",", nullptr},
+  const LookupCase cases[] = {{"A", "_ ___"},  {"E", "_"},     {"=", ""},      {" ", ""},
+                              {"+", "_"},      {"a", nullptr}, {"b", nullptr}, {",", nullptr},
                               {"AB", nullptr}, {"", nullptr}};
   for (const LookupCase& c : cases) {
     const std::string* found = findPattern(table, c.key);

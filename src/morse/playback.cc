@@ -1,10 +1,13 @@
 #include "morse/playback.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace varnolt {
 namespace {
+
+using Requests = std::span<const std::string_view>;
 
 // clang-format off
 constexpr std::string_view kDot[]          = {"L9", "A"};
@@ -13,16 +16,18 @@ constexpr std::string_view kElementGap[]   = {"P19"};
 constexpr std::string_view kCharacterGap[] = {"P3"};
 
 // The sound that closes each pass: the pause, or the DAID, between repeats.
-//                                                    DAID   line is "-"
-constexpr std::string_view kPositiveGap[]     = {"P1"};                //  no     no
-constexpr std::string_view kNegativeGap[]     = {"P19", "L1", "A1"};   //  no     yes
-constexpr std::string_view kPositiveDaid[]    = {"L1", "A", "P3"};     //  yes    no
-constexpr std::string_view kNegativeDaid[]    = {"P1", "A"};           //  yes    yes
+constexpr std::string_view kPositiveGap[]  = {"P1"};
+constexpr std::string_view kNegativeGap[]  = {"P19", "L1", "A1"};
+constexpr std::string_view kPositiveDaid[] = {"L1", "A", "P3"};
+constexpr std::string_view kNegativeDaid[] = {"P1", "A"};
+
+//                                        line is not "-"        line is "-"
+constexpr Requests kEndOfRepeat[2][2] = {{Requests(kPositiveGap),  Requests(kNegativeGap)},   // no DAID
+                                         {Requests(kPositiveDaid), Requests(kNegativeDaid)}}; // DAID
 // clang-format on
 
-template <std::size_t N>
-void append(std::vector<std::string_view>& out, const std::string_view (&requests)[N]) {
-  out.insert(out.end(), std::begin(requests), std::end(requests));
+void append(std::vector<std::string_view>& out, Requests requests) {
+  out.insert(out.end(), requests.begin(), requests.end());
 }
 
 }  // namespace
@@ -38,12 +43,10 @@ std::vector<std::string_view> repetitionRequests(std::string_view playLine, bool
     }
     const bool tone = playLine[p] == '_';
     const bool run = playLine[p + 1] == playLine[p];
-    if (tone) append(out, run ? kDash : kDot);
-    else append(out, run ? kCharacterGap : kElementGap);
+    append(out, tone ? Requests(run ? kDash : kDot) : Requests(run ? kCharacterGap : kElementGap));
     p += run ? 3 : 1;
   }
-  if (!daid) negative ? append(out, kNegativeGap) : append(out, kPositiveGap);
-  else negative ? append(out, kNegativeDaid) : append(out, kPositiveDaid);
+  append(out, kEndOfRepeat[daid][negative]);
   return out;
 }
 
@@ -64,8 +67,10 @@ Next playMorse(Program& program) {
     console.printItem(kStopHint, Ending::kEndLine);
   }
   if (state.positiveLine.empty()) return Next::kPrompt;
-  if (negative) program.playLine = state.negativeLine;
-  else if (program.commandLine == "+") program.playLine = state.positiveLine + " ";
+  if (negative)
+    program.playLine = state.negativeLine;
+  else if (program.commandLine == "+")
+    program.playLine = state.positiveLine + " ";
 
   const std::vector<std::string_view> requests =
       repetitionRequests(program.playLine, state.daid == kTrue, negative);
@@ -85,8 +90,7 @@ Next changeOctave(Program& program) {
 }
 
 Next changeSpeed(Program& program, float speed) {
-  if (speed >= 32 && speed <= 255)
-    program.tone.playMusic("T" + program.commandLine.substr(1));
+  if (speed >= 32 && speed <= 255) program.tone.playMusic("T" + program.commandLine.substr(1));
   program.commandLine = "+";
   return playMorse(program);
 }

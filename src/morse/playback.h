@@ -8,7 +8,8 @@
 
 namespace varnolt {
 
-constexpr std::string_view kRefusal = "Sorry - this cannot be played due to unusual use of characters";
+constexpr std::string_view kRefusal =
+    "Sorry - this cannot be played due to unusual use of characters";
 constexpr std::string_view kStopHint = "(press a key to stop the repetition)";
 
 Next playMorse(Program& program);

@@ -87,8 +87,8 @@ void Console::printItem(std::string_view text, Ending ending) {
       if (screen_.col >= kLastZone) {
         newLine();
       } else {
-        const int target = *std::upper_bound(std::begin(kZoneStarts), std::end(kZoneStarts),
-                                             screen_.col);
+        const int target =
+            *std::upper_bound(std::begin(kZoneStarts), std::end(kZoneStarts), screen_.col);
         while (screen_.col < target) putChar(' ');
       }
       break;
@@ -194,8 +194,8 @@ void Console::waitSeconds(double seconds) {
 
 void Console::seedRandom(double seed) {
   // Any seed gives a well-mixed, non-zero state.
-  std::uint64_t z = static_cast<std::uint64_t>(static_cast<long long>(seed * 100.0)) +
-                    0x9e3779b97f4a7c15ULL;
+  std::uint64_t z =
+      static_cast<std::uint64_t>(static_cast<long long>(seed * 100.0)) + 0x9e3779b97f4a7c15ULL;
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
   randomState_ = (z ^ (z >> 31)) | 1;

@@ -115,7 +115,8 @@ struct ReadCase {
 
 std::vector<int> typed(std::string_view text) {
   std::vector<int> keys;
-  for (char c : text) keys.push_back(c == '\n' ? int{kKeyEnter} : int{static_cast<unsigned char>(c)});
+  for (char c : text)
+    keys.push_back(c == '\n' ? int{kKeyEnter} : int{static_cast<unsigned char>(c)});
   return keys;
 }
 

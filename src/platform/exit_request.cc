@@ -25,9 +25,7 @@ void makePipe() {
   }
 }
 
-void onSignal(int sig) {
-  requestExit(128 + sig);
-}
+void onSignal(int sig) { requestExit(128 + sig); }
 
 }  // namespace
 
