@@ -141,6 +141,10 @@ std::string Console::editLine() {
     return std::pair{endRow, endCol};
   };
 
+  // Browsing the history keeps the line being typed, to come back to it.
+  std::size_t recalled = history_.size();
+  std::string draft;
+
   std::pair<int, int> end = redraw();
   screen_.cursorVisible = true;
   for (;;) {
@@ -164,12 +168,21 @@ std::string Console::editLine() {
     } else if (key == kKeyCtrlU) {
       line.clear();
       insertAt = 0;
+    } else if (key == kKeyUp || key == kKeyDown) {
+      if (key == kKeyUp ? recalled == 0 : recalled == history_.size()) continue;
+      if (recalled == history_.size()) draft = line;
+      recalled += key == kKeyUp ? -1 : 1;
+      line = recalled == history_.size() ? draft : history_[recalled];
+      insertAt = line.size();
     } else {
       continue;
     }
     end = redraw();
   }
   screen_.cursorVisible = false;
+  if (line.find_first_not_of(' ') != std::string::npos &&
+      (history_.empty() || history_.back() != line))
+    history_.push_back(line);
   screen_.row = end.first;
   screen_.col = end.second;
   return line;

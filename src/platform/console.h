@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/screen.h"
 #include "platform/seam.h"
@@ -33,6 +34,7 @@ class Console {
 
   // Shows "? ", lets the user edit a line and returns it by the reading rules
   // (leading and trailing blanks dropped, double quotes, a comma asks again).
+  // Up and Down recall the lines typed earlier in this run.
   std::string readLine();
   // Never waits: the next key, or nothing.
   std::optional<int> pollKey();
@@ -57,7 +59,8 @@ class Console {
   Clock& clock_;
   Screen screen_;
   std::uint64_t randomState_ = 0x9e3779b97f4a7c15ULL;
-  long scrolls_ = 0;  // rows scrolled so far, so an echo can follow its text up
+  long scrolls_ = 0;                  // rows scrolled so far, so an echo can follow its text up
+  std::vector<std::string> history_;  // typed lines, oldest first; never written anywhere
 };
 
 }  // namespace varnolt

@@ -197,6 +197,36 @@ TEST(Console, EchoThatWrapsOnRow24ScrollsAndStaysWhole) {
       << text;
 }
 
+struct RecallCase {
+  std::vector<int> keys;  // pressed after typing "E" on a fresh line
+  std::string delivered;
+};
+
+TEST(Console, UpAndDownRecallEarlierLines) {
+  // clang-format off
+  const RecallCase cases[] = {
+    {{kKeyUp},                                  "X="},
+    {{kKeyUp, kKeyUp},                          "KRT"},
+    {{kKeyUp, kKeyUp, kKeyUp, kKeyUp},          "KRT"},  // stops at the oldest
+    {{kKeyUp, kKeyDown},                        "E"},    // back to what was being typed
+    {{kKeyDown},                                "E"},
+    {{kKeyUp, kKeyUp, kKeyDown, kKeyBackspace}, "X"},    // a recalled line can be edited
+  };
+  // clang-format on
+  for (const RecallCase& c : cases) {
+    ScriptedTerminal terminal;
+    FakeClock clock;
+    Console console(terminal, clock);
+    // Blank lines and a repeat of the last line are not kept.
+    terminal.type("KRT\n   \nX=\nX=\n");
+    for (int i = 0; i < 4; ++i) console.readLine();
+    terminal.type("E");
+    for (int key : c.keys) terminal.press(key);
+    terminal.type("\n");
+    EXPECT_EQ(console.readLine(), c.delivered) << c.keys.size() << " keys";
+  }
+}
+
 TEST(Console, EchoIsInTheColourInForce) {
   ScriptedTerminal terminal;
   terminal.type("E\n");
