@@ -2,6 +2,7 @@
 // screen (text and colours) and the play requests out.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,55 +12,44 @@ namespace varnolt::testing {
 namespace {
 
 struct ScreenCase {
-  const char* name;
-  const char* script;  // typed after the first prompt unless fromStart
+  std::string name;
   bool fromStart = false;
+  std::vector<int> keys;
 };
 
-// clang-format off
-const ScreenCase kScreenCases[] = {
-  // Start-up road and the driver.
-  {"startup_title",          "",                      true},
-  {"startup_help",           " ",                     true},
-  {"startup_first_prompt",   "  ",                    true},
-  {"start_again",            "start\n ",              false},
-  {"empty_and_blank_lines",  "\n   \n",               false},
-  {"redo_from_start",        "A,B\n  \"X\" y\n\"E\n",  false},
-  {"clear",                  "KRT\nclear\n",          false},
-  {"unknown_character",      "b\nStop\n",             false},
-  {"end_with_blanks",        "  end  \n",             false},
-  {"refused_after_start_up", "+\n-\n",                false},
-  // Keying displays.
-  {"convert_krt",            "KRT\n",                 false},
-  {"convert_x_daid",         "X=\n",                  false},
-  {"convert_a_join_a",       "A+A\n",                 false},
-  {"convert_cq_cq",          "CQ CQ\n",               false},
-  {"convert_e",              "E\n",                   false},
-  {"convert_daid_alone",     "=\n",                   false},
-  {"convert_a_join_join_b",  "A++B\n",                false},
-  {"convert_over_60",        "MORSE CODE 0\n",        false},
-  {"convert_daid_58",        "OOOO=\n",               false},
-  {"convert_end_as_ident",   "END\n",                 false},
-  {"convert_abandoned",      "Ab\n",                  false},
-  {"convert_teet_hint",      "TEET=\n",               false},
-  {"demonstration_typed",    "VUN  SIMA\n",           false},
-  // Guidance screens.
-  {"help",                   "help\n",                false},
-  {"help_reverse",           "help-\n",               false},
-  {"sound",                  "sound\n",               false},
-  {"key",                    "key\n",                 false},
-  {"quiz",                   "quiz\n",                false},
-  {"quiz_q1_a1",             "q1\nKRT\na1\n",         false},
-  {"quiz_q3",                "q3\n",                  false},
-  {"quiz_q6_held_back",      "q6\n",                  false},
-  {"quiz_q6_after_reverse",  "q6\nq6\n",              false},
-  {"quiz_q8_a8",             "help-\nq8\na8\n",       false},
-  {"quiz_q9_a9",             "q9\na9\n",              false},
-  {"quiz_q10",               "q10\na\nq 12\n",        false},
-  {"quiz_no_block",          "abc\nQ1\n",             false},
-  {"quiz_q5_three_times",    "q5\nq5\nq5\n",          false},
-};
-// clang-format on
+// The sessions of tests/screen_cases.txt, which the tmux run of the real
+// binary shares, so both are held to the same golden screens.
+std::vector<ScreenCase> loadScreenCases() {
+  std::ifstream in(std::string(VARNOLT_GOLDEN_DIR) + "/../screen_cases.txt");
+  std::vector<ScreenCase> cases;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+      const std::size_t bar = line.find('|', at);
+      fields.push_back(line.substr(at, bar - at));
+      at = bar + 1;
+    }
+    ScreenCase c;
+    c.name = fields[0].substr(0, fields[0].find(' '));
+    c.fromStart = fields[1].find("start") != std::string::npos;
+    const std::string script = line.substr(at + 1);  // one blank after the bar
+    for (std::size_t i = 0; i < script.size(); ++i) {
+      if (script[i] == '\\' && i + 1 < script.size() && script[i + 1] == 'n') {
+        c.keys.push_back(kKeyEnter);
+        ++i;
+      } else if (script[i] == '\\' && i + 1 < script.size() && script[i + 1] == 'u') {
+        c.keys.push_back(kKeyUp);
+        ++i;
+      } else {
+        c.keys.push_back(static_cast<unsigned char>(script[i]));
+      }
+    }
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
 
 class ScreenTest : public ::testing::TestWithParam<ScreenCase> {};
 
@@ -67,13 +57,13 @@ TEST_P(ScreenTest, MatchesGolden) {
   const ScreenCase& c = GetParam();
   Session s;
   if (!c.fromStart) s.terminal.type(kToFirstPrompt);
-  s.terminal.type(c.script);
+  for (int key : c.keys) s.terminal.press(key);
   s.run();
   expectGolden(c.name, s.dump());
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, ScreenTest, ::testing::ValuesIn(kScreenCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Program, ScreenTest, ::testing::ValuesIn(loadScreenCases()),
+                         [](const auto& param) { return param.param.name; });
 
 TEST(Farewell, EndsWithStatusZeroAfterOneAndAHalfSeconds) {
   for (const char* word : {"end\n", "stop\n"}) {
