@@ -159,6 +159,11 @@ void NcursesTerminal::close() {
 
 void NcursesTerminal::present(const Screen& screen) {
   model_ = &screen;
+  // While sound plays no key is read for a while: take a resize here too.
+  if (resize_ && resize_->take()) {
+    resized();
+    return;
+  }
   render(false);
 }
 
