@@ -18,11 +18,13 @@ constexpr std::string_view kUsage =
     "Shows and sounds the negative keying of NDB idents.\n"
     "  --mute       no sound (timing is kept)\n"
     "  --wav FILE   record the sound into FILE (48 kHz mono WAV) instead of playing it\n"
+    "  --screen-dump FILE  write the final screen model to FILE (for testing)\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n";
 
 struct Options {
   varnolt::SoundOptions sound;
+  std::string screenDumpPath;
 };
 
 // Returns an exit status when the program should stop before it starts.
@@ -46,6 +48,12 @@ int parseOptions(int argc, char** argv, Options& options) {
       }
       options.sound.mode = varnolt::SoundMode::kWav;
       options.sound.wavPath = argv[++i];
+    } else if (arg == "--screen-dump") {
+      if (i + 1 >= argc) {
+        std::fputs("varnolt: --screen-dump needs a file name (see --help)\n", stderr);
+        return 2;
+      }
+      options.screenDumpPath = argv[++i];
     } else {
       std::fprintf(stderr, "varnolt: %s '%s' (see --help)\n",
                    arg.starts_with("-") ? "unknown option" : "unexpected argument", argv[i]);
@@ -84,6 +92,13 @@ int main(int argc, char** argv) {
     status = exit.status;
   }
   tone.reset();  // finishes the sound file before the process ends
+  if (!options.screenDumpPath.empty()) {
+    if (std::FILE* dump = std::fopen(options.screenDumpPath.c_str(), "w")) {
+      const std::string text = console.screen().dump();
+      std::fwrite(text.data(), 1, text.size(), dump);
+      std::fclose(dump);
+    }
+  }
   if (status == 0) {
     terminal->closeShowing(console.screen());
   }
