@@ -1,10 +1,15 @@
 // varnolt: options, the real terminal, clock and tone player, then the program.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "driver/command_line_modes.h"
 #include "driver/driver.h"
 #include "platform/exit_request.h"
 #include "platform/sound/sound_output.h"
@@ -15,16 +20,30 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: varnolt [--mute | --wav FILE] [--help] [--version]\n"
+    "       varnolt --solve HEARD | --convert IDENT\n"
     "Shows and sounds the negative keying of NDB idents.\n"
-    "  --mute       no sound (timing is kept)\n"
-    "  --wav FILE   record the sound into FILE (48 kHz mono WAV) instead of playing it\n"
-    "  --screen-dump FILE  write the final screen model to FILE (for testing)\n"
-    "  --help       show this help and exit\n"
-    "  --version    show the version and exit\n";
+    "  --mute             no sound (timing is kept)\n"
+    "  --wav FILE         record the sound into FILE (48 kHz mono WAV) instead of\n"
+    "                     playing it\n"
+    "  --screen-dump FILE write the final screen model to FILE (for testing)\n"
+    "  --solve HEARD      list every positive ident whose negative sounds like HEARD,\n"
+    "                     one a line, and exit (1 when none, 2 for a bad HEARD)\n"
+    "  --convert IDENT    print the keying display of IDENT and exit (1 for a\n"
+    "                     character not in the table); coloured on a terminal unless\n"
+    "                     NO_COLOR is set\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the version and exit\n";
+
+// A job done instead of the interactive program.
+struct CommandLineMode {
+  bool solve = false;  // else convert
+  std::string argument;
+};
 
 struct Options {
   varnolt::SoundOptions sound;
   std::string screenDumpPath;
+  std::optional<CommandLineMode> mode;
 };
 
 // Returns an exit status when the program should stop before it starts.
@@ -54,6 +73,17 @@ int parseOptions(int argc, char** argv, Options& options) {
         return 2;
       }
       options.screenDumpPath = argv[++i];
+    } else if (arg == "--solve" || arg == "--convert") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "varnolt: %s needs %s (see --help)\n", argv[i],
+                     arg == "--solve" ? "the heard ident" : "an ident");
+        return 2;
+      }
+      if (options.mode) {
+        std::fputs("varnolt: give one of --solve and --convert (see --help)\n", stderr);
+        return 2;
+      }
+      options.mode = CommandLineMode{arg == "--solve", argv[++i]};
     } else {
       std::fprintf(stderr, "varnolt: %s '%s' (see --help)\n",
                    arg.starts_with("-") ? "unknown option" : "unexpected argument", argv[i]);
@@ -68,6 +98,11 @@ int parseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (int status = parseOptions(argc, argv, options); status >= 0) return status;
+  if (options.mode) {
+    if (options.mode->solve) return varnolt::solveMode(options.mode->argument, stdout, stderr);
+    const bool colour = isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
+    return varnolt::convertMode(options.mode->argument, colour, stdout, stderr);
+  }
 
   varnolt::installExitSignals();
   std::string error;

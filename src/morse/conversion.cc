@@ -1,5 +1,7 @@
 #include "morse/conversion.h"
 
+#include <algorithm>
+
 #include "driver/title.h"
 #include "morse/lookup.h"
 
@@ -35,28 +37,25 @@ bool isMark(char c) { return c == ' ' || c == '+' || c == '='; }
 bool scanIdent(Program& program) {
   ConversionState& state = program.conversion;
   const std::string& line = program.commandLine;
-  state.positiveLine.clear();
-  const std::string* first = lookUpPattern(program, line[0]);
-  if (first == nullptr) return false;
-  state.positiveLine = *first;
-  bool joined = false;
+  const KeyingLine keying = keyingLine(program.table, line);
+  state.positiveLine = keying.line;
+  if (line.empty() || keying.unknownAt == 0) {
+    lookUpPattern(program, line[0]);
+    return false;
+  }
+  // The character the table lacks is no mark, so the rules stop short of it.
+  const std::size_t scanned = std::min(keying.unknownAt, line.size());
   bool previousWasMark = false;
   state.playability = {kTrue, kTrue};
-  for (std::size_t i = 1; i < line.size(); ++i) {
+  for (std::size_t i = 1; i < scanned; ++i) {
     const char c = line[i];
     if (c == ' ') state.playability.negative = kFalse;
     if (isMark(c) && previousWasMark) state.playability = {kFalse, kFalse};
     previousWasMark = isMark(c);
-    if (c == '+') {
-      joined = true;
-      state.positiveLine += ' ';
-      continue;
-    }
-    const std::string* pattern = lookUpPattern(program, c);
-    if (pattern == nullptr) return false;
-    if (!joined) state.positiveLine += "   ";
-    state.positiveLine += *pattern;
-    joined = false;
+  }
+  if (keying.unknownAt != std::string::npos) {
+    lookUpPattern(program, line[keying.unknownAt]);
+    return false;
   }
   return true;
 }
@@ -91,6 +90,35 @@ void printKeyingLine(Console& console, const std::string& keying, const DisplayP
 }
 
 }  // namespace
+
+KeyingLine keyingLine(const MorseTable& table, std::string_view ident) {
+  KeyingLine keying;
+  if (ident.empty()) return keying;
+  // The first character is looked up whatever it is, "+" included.
+  const std::string* first = findPattern(table, ident.substr(0, 1));
+  if (first == nullptr) {
+    keying.unknownAt = 0;
+    return keying;
+  }
+  keying.line = *first;
+  bool joined = false;
+  for (std::size_t i = 1; i < ident.size(); ++i) {
+    if (ident[i] == '+') {
+      joined = true;
+      keying.line += ' ';
+      continue;
+    }
+    const std::string* pattern = findPattern(table, ident.substr(i, 1));
+    if (pattern == nullptr) {
+      keying.unknownAt = i;
+      return keying;
+    }
+    if (!joined) keying.line += "   ";
+    keying.line += *pattern;
+    joined = false;
+  }
+  return keying;
+}
 
 std::string negativeOf(std::string_view positive) {
   std::string negative(positive);

@@ -37,4 +37,20 @@ expect 2 '' 1 -- extra-argument
 expect 2 '' 1 -- --mute
 grep -q "not a terminal" "$err" || { echo "FAIL: no reason given"; failures=$((failures + 1)); }
 
+# Jobs done from the command line: the answer on stdout, a reason on stderr.
+expect 0 '^DRE=$' 0 -- --solve FA=
+[ "$(cat "$out")" = $'DRE=\nDRT=\nSRE=\nSRT=' ] || { echo "FAIL: --solve FA= listed"; sed 's/^/  out: /' "$out"; failures=$((failures + 1)); }
+expect 1 '' 1 -- --solve 'E E='
+expect 2 '' 1 -- --solve fa=
+expect 2 '' 1 -- --solve ''
+expect 2 '' 1 -- --solve
+expect 0 '^ ___ _ ___   _ ___ _   ___    \?    ___' 0 -- --convert KRT
+# Not a terminal: plain text, no colour codes.
+! grep -q $'\e' "$out" || { echo "FAIL: --convert coloured a pipe"; failures=$((failures + 1)); }
+expect 1 '' 1 -- --convert Ab
+grep -qx "Character 'b' not recognised!  (Please use upper case)" "$err" || { echo "FAIL: --convert Ab gave no message"; failures=$((failures + 1)); }
+expect 2 '' 1 -- --convert ''
+expect 2 '' 1 -- --convert
+expect 2 '' 1 -- --solve FA= --convert KRT
+
 [ "$failures" -eq 0 ]

@@ -1,0 +1,144 @@
+#include "driver/command_line_modes.h"
+
+#include <string>
+
+#include "driver/driver.h"
+#include "morse/conversion.h"
+#include "morse/solver.h"
+
+namespace varnolt {
+namespace {
+
+// The conversion runs on a screen nobody sees: no keys, a clock that stands
+// still and a tone player that only notes that it was asked (the error beep
+// is the one sound a conversion makes).
+class NoTerminal final : public Terminal {
+ public:
+  void present(const Screen&) override {}
+  std::optional<int> pollKey() override { return std::nullopt; }
+  // Only the demonstration's introduction waits for a key: it ends here.
+  int waitKey() override { throw ProgramExit{0}; }
+};
+
+class StillClock final : public Clock {
+ public:
+  double timeOfDay() override { return 0; }
+  void waitSeconds(double) override {}
+};
+
+class SilentTonePlayer final : public TonePlayer {
+ public:
+  void playMusic(std::string_view) override { ++requests; }
+  int requests = 0;
+};
+
+// Rows above the display, numbered, so the rows lost to scrolling can be
+// counted: the mark left in row 1 tells how many went.
+constexpr int kMarkRows = 4;
+constexpr char kMark = '\x01';
+
+// clang-format off
+struct Sgr {
+  int colour;
+  std::string_view code;
+};
+constexpr Sgr kSgr[] = {
+  { 7, "\x1b[0m"},
+  {14, "\x1b[1;33m"},
+  {15, "\x1b[1;37m"},
+};
+// clang-format on
+
+std::string_view sgrOf(int colour) {
+  for (const Sgr& sgr : kSgr)
+    if (sgr.colour == colour) return sgr.code;
+  return kSgr[0].code;
+}
+
+// One screen row, trailing blanks dropped; in colour, a code wherever a
+// visible character needs another colour than the one in force.
+std::string rowText(const Screen& screen, int row, bool colour) {
+  int length = Screen::kCols;
+  while (length > 0 && screen.at(row, length).ch == ' ') --length;
+  std::string text;
+  int inForce = 7;
+  for (int col = 1; col <= length; ++col) {
+    const Cell& cell = screen.at(row, col);
+    if (colour && cell.ch != ' ' && cell.colour != inForce) {
+      inForce = cell.colour;
+      text += sgrOf(inForce);
+    }
+    text += cell.ch;
+  }
+  if (inForce != 7) text += sgrOf(7);
+  return text + '\n';
+}
+
+}  // namespace
+
+int solveMode(std::string_view heard, std::FILE* out, std::FILE* err) {
+  const std::string text(heard);
+  if (!isHeardIdent(heard)) {
+    std::fprintf(err,
+                 "varnolt: '%s' is not written like an ident (upper-case letters and digits, "
+                 "blanks, \"+\" joins, \"=\" at the end)\n",
+                 text.c_str());
+    return 2;
+  }
+  const std::optional<std::vector<std::string>> candidates = solveHeard(readMorseTable(), heard);
+  if (!candidates) {
+    std::fprintf(err, "varnolt: '%s' has more than %zu possible positives\n", text.c_str(),
+                 kMaxCandidates);
+    return 2;
+  }
+  if (candidates->empty()) {
+    std::fprintf(err, "varnolt: no positive ident keys the negative '%s'\n", text.c_str());
+    return 1;
+  }
+  for (const std::string& candidate : *candidates) std::fprintf(out, "%s\n", candidate.c_str());
+  return 0;
+}
+
+int convertMode(std::string_view ident, bool colour, std::FILE* out, std::FILE* err) {
+  if (ident.empty() || ident.size() > Console::kMaxLineLength) {
+    std::fprintf(err, "varnolt: an ident has 1 to %zu characters\n", Console::kMaxLineLength);
+    return 2;
+  }
+  NoTerminal terminal;
+  StillClock clock;
+  SilentTonePlayer tone;
+  Console console(terminal, clock);
+  Program program(console, tone);
+  program.table = readMorseTable();
+  program.errorBeep = kErrorBeep;
+  program.commandLine = ident;
+
+  console.clearScreen();
+  for (int i = 0; i < kMarkRows; ++i)
+    console.printItem(std::string{kMark, static_cast<char>('0' + i)}, Ending::kEndLine);
+  console.setColour(15);  // as the prompt leaves it for a typed line
+  const bool demonstration = ident == kDemonstrationString;
+  try {
+    convertIdent(program);
+  } catch (const ProgramExit&) {
+    if (!demonstration) throw;
+  }
+
+  const Screen& screen = console.screen();
+  if (screen.at(1, 1).ch != kMark) {
+    std::fputs("varnolt: the display of that ident does not fit one screen\n", err);
+    return 2;
+  }
+  const int first = kMarkRows + 1 - (screen.at(1, 2).ch - '0');
+  // The short form of the demonstration is its two keying lines; what
+  // follows them is the introduction.
+  const int last = demonstration ? first + 1 : screen.col == 1 ? screen.row - 1 : screen.row;
+  const bool abandoned = tone.requests > 0;
+  for (int row = first; row <= last; ++row) {
+    const std::string text = rowText(screen, row, colour && !abandoned);
+    std::fputs(text.c_str(), abandoned ? err : out);
+  }
+  return abandoned ? 1 : 0;
+}
+
+}  // namespace varnolt

@@ -1,0 +1,167 @@
+#include "driver/command_line_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace varnolt {
+namespace {
+
+struct Output {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string readBack(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::fclose(file);
+  return text;
+}
+
+Output capture(const std::function<int(std::FILE*, std::FILE*)>& mode) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = mode(out, err);
+  return {status, readBack(out), readBack(err)};
+}
+
+Output solve(std::string_view heard) {
+  return capture([&](std::FILE* out, std::FILE* err) { return solveMode(heard, out, err); });
+}
+
+Output convert(std::string_view ident, bool colour = false) {
+  return capture(
+      [&](std::FILE* out, std::FILE* err) { return convertMode(ident, colour, out, err); });
+}
+
+std::size_t lineCount(const std::string& text) {
+  return std::count(text.begin(), text.end(), '\n');
+}
+
+TEST(SolveMode, ExitStatusTellsFoundNoneOrInvalid) {
+  struct Case {
+    const char* heard;
+    int status;
+    const char* out;
+    std::size_t errLines;
+  };
+  const Case cases[] = {
+      {"FA=", 0, "DRE=\nDRT=\nSRE=\nSRT=\n", 0},
+      {"E E=", 1, "", 1},
+      {"fa=", 2, "", 1},
+      {"", 2, "", 1},
+      {"F A+", 2, "", 1},
+  };
+  for (const Case& c : cases) {
+    const Output run = solve(c.heard);
+    EXPECT_EQ(run.status, c.status) << c.heard;
+    EXPECT_EQ(run.out, c.out) << c.heard;
+    EXPECT_EQ(lineCount(run.err), c.errLines) << c.heard << ": " << run.err;
+  }
+}
+
+// The rows of a golden screen from the typed ident's echo up to the next
+// prompt line: what the display of that ident looks like on the screen.
+std::string displayRowsOf(const std::string& golden, const std::string& ident, int rows = -1) {
+  std::ifstream in(std::string(VARNOLT_GOLDEN_DIR) + "/" + golden + ".txt");
+  std::string text;
+  bool inside = false;
+  for (std::string line; std::getline(in, line) && line != "colours";) {
+    line = line.substr(0, line.rfind('|'));
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (inside && (line.starts_with("Enter  NDB IDENT") || rows-- == 0)) break;
+    if (inside) text += line + '\n';
+    if (line == "? " + ident) inside = true;
+  }
+  return text;
+}
+
+TEST(ConvertMode, PrintsTheRowsTheScreenShows) {
+  struct Case {
+    const char* ident;
+    const char* golden;
+    int rows = -1;  // all up to the prompt
+  };
+  const Case cases[] = {
+      {"KRT", "convert_krt"},                   // with the quiz hint
+      {"X=", "convert_x_daid"},                 // DAID prefixes, markers and note
+      {"A++B", "convert_a_join_join_b"},        // each trailer wraps to a row of its own
+      {"E", "convert_e"},                       // three copies
+      {"VUN  SIMA", "demonstration_typed", 2},  // the short form, without the introduction
+  };
+  for (const Case& c : cases) {
+    const std::string expected = displayRowsOf(c.golden, c.ident, c.rows);
+    ASSERT_FALSE(expected.empty()) << c.golden;
+    const Output run = convert(c.ident);
+    EXPECT_EQ(run.status, 0) << c.ident;
+    EXPECT_EQ(run.out, expected) << c.ident;
+    EXPECT_EQ(run.err, "") << c.ident;
+  }
+}
+
+TEST(ConvertMode, ColoursAsTheScreenDoes) {
+  const Output run = convert("X=", true);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "    \x1b[1;37m___ _ _ ___    ____?____    ___ _ _ ___    ... .\x1b[0m\n"
+            "\x1b[1;33m____   _ _ _   ____    ?    ____   _ _ _   ____... .\x1b[0m\n"
+            "\n"
+            "\x1b[1;33m(If you entered a suspected negative, the first and/or last dash may be a "
+            "dot)\x1b[0m\n");
+}
+
+TEST(ConvertMode, RefusesWhatItCannotShow) {
+  struct Case {
+    std::string ident;
+    int status;
+    std::string err;  // empty: any one line
+  };
+  const Case cases[] = {
+      {"Ab", 1, "Character 'b' not recognised!  (Please use upper case)\n"},
+      {"a", 1, "Character 'a' not recognised!  (Please use upper case)\n"},
+      {"K,T", 1, "Character ',' not recognised!  (Please use upper case)\n"},
+      {"", 2, ""},
+      {std::string(256, 'E'), 2, ""},  // longer than the prompt reads
+      {std::string(40, '0'), 2, ""},   // more rows than one screen
+  };
+  for (const Case& c : cases) {
+    const Output run = convert(c.ident, true);
+    EXPECT_EQ(run.status, c.status) << c.ident;
+    EXPECT_EQ(run.out, "") << c.ident;
+    if (c.err.empty()) {
+      EXPECT_EQ(lineCount(run.err), 1u) << c.ident << ": " << run.err;
+    } else {
+      EXPECT_EQ(run.err, c.err) << c.ident;
+    }
+  }
+}
+
+// A display of 21 rows still fits, although it scrolls past the rows the
+// conversion started on: every row of it is printed.
+TEST(ConvertMode, ShowsALongIdentWhole) {
+  const Output run = convert(std::string(30, '0'));
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> rows;
+  std::istringstream in(run.out);
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 21u) << run.out;
+  // The line does not fit behind its prefix, so the prefix has a row to itself.
+  EXPECT_EQ(rows[0], "");
+  EXPECT_TRUE(rows[1].starts_with("___ ___ ___ ___ ___   ___")) << rows[1];
+  EXPECT_TRUE(rows[9].ends_with("    ?    ... .")) << rows[9];
+  EXPECT_EQ(rows[10], "");
+  EXPECT_TRUE(rows[11].starts_with("   _   _   _   _   ___")) << rows[11];
+  EXPECT_TRUE(rows[19].ends_with("____?____... .")) << rows[19];
+  EXPECT_EQ(rows[20], "");
+}
+
+}  // namespace
+}  // namespace varnolt
