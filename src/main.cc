@@ -13,6 +13,7 @@
 #include "driver/driver.h"
 #include "platform/exit_request.h"
 #include "platform/sound/sound_output.h"
+#include "platform/sound/wav_render.h"
 #include "platform/system_clock.h"
 #include "platform/terminal/ncurses_terminal.h"
 
@@ -21,6 +22,7 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: varnolt [--mute | --wav FILE] [--help] [--version]\n"
     "       varnolt --solve HEARD | --convert IDENT\n"
+    "       varnolt --render +IDENT|-IDENT --wav FILE [--repeats N] [--speed T] [--octave K]\n"
     "Shows and sounds the negative keying of NDB idents.\n"
     "  --mute             no sound (timing is kept)\n"
     "  --wav FILE         record the sound into FILE (48 kHz mono WAV) instead of\n"
@@ -31,12 +33,18 @@ constexpr std::string_view kUsage =
     "  --convert IDENT    print the keying display of IDENT and exit (1 for a\n"
     "                     character not in the table); coloured on a terminal unless\n"
     "                     NO_COLOR is set\n"
+    "  --render +IDENT|-IDENT\n"
+    "                     write the positive (+) or negative (-) keying of IDENT into\n"
+    "                     the --wav FILE as the first play sounds it, unpaced, and exit\n"
+    "  --repeats N        with --render: how many repeats (1 or more; 3)\n"
+    "  --speed T          with --render: tempo 32-255 (150)\n"
+    "  --octave K         with --render: octave 0-6 (4)\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n";
 
 // A job done instead of the interactive program.
 struct CommandLineMode {
-  bool solve = false;  // else convert
+  std::string option;  // --solve, --convert or --render
   std::string argument;
 };
 
@@ -44,7 +52,20 @@ struct Options {
   varnolt::SoundOptions sound;
   std::string screenDumpPath;
   std::optional<CommandLineMode> mode;
+  varnolt::RenderOptions render;
+  bool renderSettings = false;
 };
+
+// A whole number written in plain digits, or nothing.
+std::optional<int> wholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
 
 // Returns an exit status when the program should stop before it starts.
 int parseOptions(int argc, char** argv, Options& options) {
@@ -73,17 +94,28 @@ int parseOptions(int argc, char** argv, Options& options) {
         return 2;
       }
       options.screenDumpPath = argv[++i];
-    } else if (arg == "--solve" || arg == "--convert") {
+    } else if (arg == "--solve" || arg == "--convert" || arg == "--render") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "varnolt: %s needs %s (see --help)\n", argv[i],
                      arg == "--solve" ? "the heard ident" : "an ident");
         return 2;
       }
       if (options.mode) {
-        std::fputs("varnolt: give one of --solve and --convert (see --help)\n", stderr);
+        std::fputs("varnolt: give one of --solve, --convert and --render (see --help)\n", stderr);
         return 2;
       }
-      options.mode = CommandLineMode{arg == "--solve", argv[++i]};
+      options.mode = CommandLineMode{std::string(arg), argv[++i]};
+    } else if (arg == "--repeats" || arg == "--speed" || arg == "--octave") {
+      const std::optional<int> value = i + 1 < argc ? wholeNumber(argv[i + 1]) : std::nullopt;
+      if (!value) {
+        std::fprintf(stderr, "varnolt: %s needs a whole number (see --help)\n", argv[i]);
+        return 2;
+      }
+      ++i;
+      options.renderSettings = true;
+      if (arg == "--repeats") options.render.repeats = *value;
+      if (arg == "--speed") options.render.speed = *value;
+      if (arg == "--octave") options.render.octave = *value;
     } else {
       std::fprintf(stderr, "varnolt: %s '%s' (see --help)\n",
                    arg.starts_with("-") ? "unknown option" : "unexpected argument", argv[i]);
@@ -98,8 +130,25 @@ int parseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (int status = parseOptions(argc, argv, options); status >= 0) return status;
+  const bool rendering = options.mode && options.mode->option == "--render";
+  if (options.renderSettings && !rendering) {
+    std::fputs("varnolt: --repeats, --speed and --octave go with --render (see --help)\n", stderr);
+    return 2;
+  }
+  if (rendering) {
+    if (options.sound.mode != varnolt::SoundMode::kWav) {
+      std::fputs("varnolt: --render needs --wav FILE (see --help)\n", stderr);
+      return 2;
+    }
+    options.render.keying = options.mode->argument;
+    const std::string& path = options.sound.wavPath;
+    return varnolt::renderMode(
+        options.render, [&](std::string* error) { return varnolt::makeWavRenderer(path, error); },
+        stderr);
+  }
   if (options.mode) {
-    if (options.mode->solve) return varnolt::solveMode(options.mode->argument, stdout, stderr);
+    if (options.mode->option == "--solve")
+      return varnolt::solveMode(options.mode->argument, stdout, stderr);
     const bool colour = isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
     return varnolt::convertMode(options.mode->argument, colour, stdout, stderr);
   }

@@ -4,6 +4,7 @@
 
 #include "driver/driver.h"
 #include "morse/conversion.h"
+#include "morse/playback.h"
 #include "morse/solver.h"
 
 namespace varnolt {
@@ -139,6 +140,64 @@ int convertMode(std::string_view ident, bool colour, std::FILE* out, std::FILE* 
     std::fputs(text.c_str(), abandoned ? err : out);
   }
   return abandoned ? 1 : 0;
+}
+
+int renderMode(const RenderOptions& options,
+               const std::function<std::unique_ptr<TonePlayer>(std::string* error)>& openPlayer,
+               std::FILE* err) {
+  const std::string& keying = options.keying;
+  const bool negative = !keying.empty() && keying[0] == '-';
+  if (keying.size() < 2 || (keying[0] != '+' && keying[0] != '-')) {
+    std::fputs("varnolt: --render takes +IDENT (the positive) or -IDENT (the negative)\n", err);
+    return 2;
+  }
+  if (options.repeats < 1 || (options.speed && (*options.speed < 32 || *options.speed > 255)) ||
+      (options.octave && (*options.octave < 0 || *options.octave > 6))) {
+    std::fputs("varnolt: --repeats is 1 or more, --speed 32 to 255, --octave 0 to 6\n", err);
+    return 2;
+  }
+  const std::string ident = keying.substr(1);
+  const MorseTable table = readMorseTable();
+  if (const KeyingLine line = keyingLine(table, ident); line.unknownAt != std::string::npos) {
+    std::fprintf(err, "Character '%c' not recognised!  (Please use upper case)\n",
+                 ident[line.unknownAt]);
+    return 2;
+  }
+
+  NoTerminal terminal;
+  StillClock clock;
+  SilentTonePlayer silent;
+  Console console(terminal, clock);
+  Program program(console, silent);
+  program.table = table;
+  program.commandLine = ident;
+  try {
+    convertIdent(program);
+  } catch (const ProgramExit&) {  // the demonstration goes on to a key wait
+  }
+  const ConversionState& state = program.conversion;
+  if (state.playability.positive == kFalse || (negative && state.playability.negative == kFalse)) {
+    std::fprintf(err, "varnolt: %s\n", std::string(kRefusal).c_str());
+    return 2;
+  }
+
+  std::string error;
+  std::unique_ptr<TonePlayer> player = openPlayer(&error);
+  if (!player) {
+    std::fprintf(err, "varnolt: %s\n", error.c_str());
+    return 2;
+  }
+  // As the first play does, then the settings commands, then the repeats.
+  player->playMusic("O4MN");
+  player->playMusic("T150");
+  if (options.octave) player->playMusic("O" + std::to_string(*options.octave));
+  if (options.speed) player->playMusic("T" + std::to_string(*options.speed));
+  const std::string playLine = negative ? state.negativeLine : state.positiveLine + " ";
+  const std::vector<std::string_view> requests =
+      repetitionRequests(playLine, state.daid == kTrue, negative);
+  for (int i = 0; i < options.repeats; ++i)
+    for (std::string_view request : requests) player->playMusic(request);
+  return 0;
 }
 
 }  // namespace varnolt

@@ -4,7 +4,13 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "platform/seam.h"
 
 namespace varnolt {
 
@@ -18,5 +24,20 @@ int solveMode(std::string_view heard, std::FILE* out, std::FILE* err);
 // message for a character the table lacks; 2 for an empty ident or one whose
 // display does not fit one screen.
 int convertMode(std::string_view ident, bool colour, std::FILE* out, std::FILE* err);
+
+struct RenderOptions {
+  std::string keying;  // "+IDENT" for the positive, "-IDENT" for the negative
+  int repeats = 3;
+  std::optional<int> speed;   // tempo 32-255; the first play's 150 otherwise
+  std::optional<int> octave;  // 0-6; the first play's 4 otherwise
+};
+
+// Sends the play requests the interactive program makes for the first play of
+// the keying and its repeats to the tone player `openPlayer` gives. Nothing is
+// opened (no file made) unless the options and the ident are good: 2 with a
+// message otherwise.
+int renderMode(const RenderOptions& options,
+               const std::function<std::unique_ptr<TonePlayer>(std::string* error)>& openPlayer,
+               std::FILE* err);
 
 }  // namespace varnolt

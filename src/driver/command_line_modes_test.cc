@@ -163,5 +163,57 @@ TEST(ConvertMode, ShowsALongIdentWhole) {
   EXPECT_EQ(rows[20], "");
 }
 
+// Keeps what it is asked to play where the test can see it after the render.
+class Collecting final : public TonePlayer {
+ public:
+  explicit Collecting(std::vector<std::string>& requests) : requests_(requests) {}
+  void playMusic(std::string_view music) override { requests_.emplace_back(music); }
+
+ private:
+  std::vector<std::string>& requests_;
+};
+
+struct RenderCase {
+  RenderOptions options;
+  int status;
+  const char* requests;  // nullptr: no player may be opened
+};
+
+// The requests a render sends are the first play's, then the settings, then
+// the repeats of one pass, as the interactive program sends them.
+TEST(RenderMode, SendsTheFirstPlaysRequests) {
+  // clang-format off
+  const RenderCase cases[] = {
+    {{"+E", 2, {}, {}},   0, "O4MN T150 L9 A P1 L9 A P1"},
+    {{"-E", 1, {}, {}},   0, "O4MN T150 P19 L1 A1"},
+    {{"-X=", 1, {}, {}},  0, "O4MN T150 P3 L9 A P19 L9 A P19 L9 A P3 L4 A P1 A"},
+    {{"+E", 1, 100, 6},   0, "O4MN T150 O6 T100 L9 A P1"},
+    {{"-E E", 1, {}, {}}, 2, nullptr},  // the negative of a blank cannot be played
+    {{"+Eb", 1, {}, {}},  2, nullptr},
+    {{"E", 1, {}, {}},    2, nullptr},
+    {{"+E", 0, {}, {}},   2, nullptr},
+    {{"+E", 1, 31, {}},   2, nullptr},
+    {{"+E", 1, {}, -1},   2, nullptr},
+  };
+  // clang-format on
+  for (const RenderCase& c : cases) {
+    std::vector<std::string> requests;
+    bool opened = false;
+    const auto open = [&](std::string*) -> std::unique_ptr<TonePlayer> {
+      opened = true;
+      return std::make_unique<Collecting>(requests);
+    };
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(renderMode(c.options, open, err), c.status) << c.options.keying;
+    std::fclose(err);
+    EXPECT_EQ(opened, c.requests != nullptr) << c.options.keying;
+    std::string joined;
+    for (const std::string& r : requests) joined += (joined.empty() ? "" : " ") + r;
+    if (c.requests != nullptr) {
+      EXPECT_EQ(joined, c.requests) << c.options.keying;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnolt

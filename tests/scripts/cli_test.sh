@@ -53,4 +53,22 @@ expect 2 '' 1 -- --convert ''
 expect 2 '' 1 -- --convert
 expect 2 '' 1 -- --solve FA= --convert KRT
 
+# --render: a bad value is refused before any file is made.
+wav=$(mktemp -u --suffix=.wav)
+for bad in "--speed 31" "--speed 256" "--speed 1e2" "--octave 7" "--repeats 0" "--repeats x"; do
+  # shellcheck disable=SC2086
+  expect 2 '' 1 -- --render -KRT --wav "$wav" $bad
+  [ ! -e "$wav" ] || { echo "FAIL: --render $bad left $wav"; rm -f "$wav"; failures=$((failures + 1)); }
+done
+for args in "--render -KRt --wav $wav" "--render KRT --wav $wav" "--render -KRT" \
+    "--render -E_E --wav $wav" "--speed 100 --wav $wav"; do
+  # shellcheck disable=SC2086
+  expect 2 '' 1 -- ${args//_/ }
+  [ ! -e "$wav" ] || { echo "FAIL: $args left $wav"; rm -f "$wav"; failures=$((failures + 1)); }
+done
+expect 0 '' 0 -- --render +E --wav "$wav" --repeats 2 --speed 100 --octave 6
+python3 "$(dirname "$0")/wav_check.py" header "$wav" >/dev/null ||
+  { echo "FAIL: --render wrote a bad file"; failures=$((failures + 1)); }
+rm -f "$wav"
+
 [ "$failures" -eq 0 ]

@@ -129,3 +129,28 @@ record_negative "$work/krt.wav" KRT "$(key_delay "${KRT_NEGATIVE[@]}")"
 check_negative "$work/krt.wav" "I N A O" "${KRT_NEGATIVE[@]}"
 record_negative "$work/x.wav" X "$(key_delay "${X_NEGATIVE[@]}")"
 check_negative "$work/x.wav" "S O" "${X_NEGATIVE[@]}"
+
+# The same keying rendered straight to a file must be the recording, sample for
+# sample, once the recording's lead-in silence is set aside.
+same_samples() {
+  python3 - "$1" "$2" <<'PY'
+import sys, wave
+def samples(path):
+    with wave.open(path) as w:
+        data = w.readframes(w.getnframes())
+    values = [int.from_bytes(data[i:i + 2], "little", signed=True) for i in range(0, len(data), 2)]
+    first = next((i for i, v in enumerate(values) if v), len(values))
+    last = max((i for i, v in enumerate(values) if v), default=-1)
+    return values[first:last + 1]
+live, rendered = samples(sys.argv[1]), samples(sys.argv[2])
+if live != rendered:
+    diff = next((i for i, (a, b) in enumerate(zip(live, rendered)) if a != b), min(len(live), len(rendered)))
+    print(f"FAIL: {len(live)} live samples, {len(rendered)} rendered, first difference at {diff}")
+    sys.exit(1)
+print(f"ok: --render gives the same {len(live)} samples as the live recording")
+PY
+}
+passes=$($check expect "$work/krt.wav" --pass "$(pass_of "${KRT_NEGATIVE[@]}")" --passes-min 2 \
+  --hz 1760 | sed -n 's/.*: \([0-9]*\) passes .*/\1/p')
+"$BIN" --render -KRT --wav "$work/krt-render.wav" --repeats "$passes"
+same_samples "$work/krt.wav" "$work/krt-render.wav"
