@@ -1,25 +1,27 @@
 // Silence that keeps time: used for --mute and whenever the sound device is
 // missing or lost.
+#include <algorithm>
+
 #include "platform/sound/paced_clock.h"
 #include "platform/sound/sink.h"
 
 namespace varnolt {
 namespace {
 
-long waitWritable(void* state, std::chrono::milliseconds maxWait, std::string*) {
-  return pacedWaitWritable(*static_cast<PacedClock*>(state), maxWait);
-}
-
-bool write(void* state, const int16_t*, size_t count, std::string*) {
-  static_cast<PacedClock*>(state)->written += count;
+bool played(void* state, uint64_t* frames, std::string*) {
+  *frames = pacedPlayed(*static_cast<PacedClock*>(state));
   return true;
 }
 
-uint64_t playedFrames(void* state) { return pacedPlayed(*static_cast<PacedClock*>(state)); }
+bool write(void* state, uint64_t atFrame, const int16_t*, size_t count, std::string*) {
+  auto& clock = *static_cast<PacedClock*>(state);
+  clock.written = std::max(clock.written, atFrame + count);
+  return true;
+}
 
-void close(void* state) { delete static_cast<PacedClock*>(state); }
+void close(void* state, uint64_t) { delete static_cast<PacedClock*>(state); }
 
-constexpr SinkOps kClockOps{waitWritable, write, playedFrames, close};
+constexpr SinkOps kClockOps{played, write, close, 0};
 
 }  // namespace
 

@@ -1,9 +1,14 @@
 // The sound device through the PulseAudio client library (also served by
 // PipeWire). One stream is opened at start-up and kept running; the render
-// thread feeds it silence while nothing plays, so a note never waits for the
-// stream to start. The played position is the stream's interpolated time.
+// thread keeps it fed with silence, so a note never waits for the stream to
+// start. The server is asked for a short latency, so it reads only a little
+// ahead of what is heard: silence queued beyond that is replaced in place (an
+// absolute seek) when a sound comes, and the stream can hold plenty of it
+// while idle without delaying the next note. The played position is the
+// stream's interpolated time.
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -16,17 +21,32 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kConnectTimeout{3000};
-constexpr uint32_t kBufferBytes = kSampleRate / 50 * 2;    // 20 ms
-constexpr uint32_t kRequestBytes = kSampleRate / 100 * 2;  // asks for 10 ms at a time
+// The render thread writes by the clock, not when asked: a large request size
+// keeps the server's requests, and the wake-ups they cost, to about one a
+// second. The server splits the target length into twice the request size
+// and twice the device latency, so this asks for about 10 ms at the device:
+// short enough to replace queued silence close ahead, long enough not to wake
+// the server thousands of times a second.
+constexpr uint32_t kRequestBytes = kSampleRate * 2;       // 1 s
+constexpr uint32_t kDeviceBytes = kSampleRate / 100 * 2;  // 10 ms
+constexpr uint32_t kTargetBytes = 2 * (kRequestBytes + kDeviceBytes);
+// After an underrun the stream starts again once this much is queued.
+constexpr uint32_t kRestartBytes = kSampleRate / 50 * 2;  // 20 ms
+// Beyond what the server has already mixed for the device plus the way there.
+constexpr uint64_t kRewriteMargin = kSampleRate * 40 / 1000;
 
 struct PulseSink {
   pa_threaded_mainloop* loop = nullptr;
   pa_context* context = nullptr;
   pa_stream* stream = nullptr;
-  uint64_t written = 0;
+  milliseconds timeout{0};
+  // The stream's byte 0 is frame `origin`, the first one written.
+  bool started = false;
+  uint64_t origin = 0;
+  uint64_t writeEnd = 0;  // where the last write ended
+  uint64_t written = 0;   // the furthest frame ever written
   uint64_t played = 0;
-  // Wakes the render thread; the library's callbacks only set `wake`.
+  // Wakes a connect waiting for the server; the library's callbacks only set `wake`.
   std::mutex mutex;
   std::condition_variable changed;
   bool wake = false;
@@ -42,7 +62,6 @@ void wakeUp(PulseSink& sink) {
 
 void onContextState(pa_context*, void* data) { wakeUp(*static_cast<PulseSink*>(data)); }
 void onStreamState(pa_stream*, void* data) { wakeUp(*static_cast<PulseSink*>(data)); }
-void onWritable(pa_stream*, size_t, void* data) { wakeUp(*static_cast<PulseSink*>(data)); }
 
 std::string errorText(PulseSink& sink) { return pa_strerror(pa_context_errno(sink.context)); }
 
@@ -59,67 +78,52 @@ bool healthy(PulseSink& sink, std::string* why) {
   return true;
 }
 
-long writableFrames(PulseSink& sink, std::string* why) {
-  pa_threaded_mainloop_lock(sink.loop);
-  long frames = -1;
-  if (healthy(sink, why)) {
-    const size_t bytes = pa_stream_writable_size(sink.stream);
-    frames = bytes == static_cast<size_t>(-1) ? -1 : static_cast<long>(bytes / 2);
-    if (frames < 0) *why = "the sound stream failed (" + errorText(sink) + ")";
-  }
-  pa_threaded_mainloop_unlock(sink.loop);
-  return frames;
-}
-
-long waitWritable(void* state, milliseconds maxWait, std::string* why) {
-  auto& sink = *static_cast<PulseSink*>(state);
-  {
-    std::lock_guard lock(sink.mutex);
-    sink.wake = false;
-  }
-  const long frames = writableFrames(sink, why);
-  if (frames != 0) return frames;
-  {
-    std::unique_lock lock(sink.mutex);
-    sink.changed.wait_for(lock, maxWait, [&] { return sink.wake; });
-  }
-  return writableFrames(sink, why);
-}
-
-bool write(void* state, const int16_t* frames, size_t count, std::string* why) {
+bool write(void* state, uint64_t atFrame, const int16_t* frames, size_t count, std::string* why) {
   auto& sink = *static_cast<PulseSink*>(state);
   pa_threaded_mainloop_lock(sink.loop);
+  if (!sink.started) {
+    sink.started = true;
+    sink.origin = sink.writeEnd = sink.written = sink.played = atFrame;
+  }
   bool ok = healthy(sink, why);
-  if (ok && pa_stream_write(sink.stream, frames, count * 2, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-    *why = "the sound stream failed (" + errorText(sink) + ")";
-    ok = false;
+  if (ok) {
+    const bool next = atFrame == sink.writeEnd;
+    const int64_t offset = next ? 0 : static_cast<int64_t>(atFrame - sink.origin) * 2;
+    if (pa_stream_write(sink.stream, frames, count * 2, nullptr, offset,
+                        next ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE) < 0) {
+      *why = "the sound stream failed (" + errorText(sink) + ")";
+      ok = false;
+    }
   }
-  if (ok) sink.written += count;
+  if (ok) {
+    sink.writeEnd = atFrame + count;
+    sink.written = std::max(sink.written, sink.writeEnd);
+  }
   pa_threaded_mainloop_unlock(sink.loop);
   return ok;
 }
 
-uint64_t playedFrames(void* state) {
+bool played(void* state, uint64_t* frames, std::string* why) {
   auto& sink = *static_cast<PulseSink*>(state);
   pa_threaded_mainloop_lock(sink.loop);
+  const bool ok = healthy(sink, why);
   pa_usec_t usec = 0;
   // Before the first timing update there is no position yet: keep the last.
-  if (pa_stream_get_time(sink.stream, &usec) == 0) {
-    const uint64_t frames = usec * kSampleRate / 1'000'000;
-    sink.played = std::max(sink.played, std::min(frames, sink.written));
+  if (ok && sink.started && pa_stream_get_time(sink.stream, &usec) == 0) {
+    const uint64_t heard = sink.origin + usec * kSampleRate / 1'000'000;
+    sink.played = std::max(sink.played, std::min(heard, sink.written));
   }
-  const uint64_t played = sink.played;
+  *frames = sink.played;
   pa_threaded_mainloop_unlock(sink.loop);
-  return played;
+  return ok;
 }
 
-void close(void* state) {
+void close(void* state, uint64_t) {
   auto* sink = static_cast<PulseSink*>(state);
   if (sink->loop) {
     pa_threaded_mainloop_lock(sink->loop);
     if (sink->stream) {
       pa_stream_set_state_callback(sink->stream, nullptr, nullptr);
-      pa_stream_set_write_callback(sink->stream, nullptr, nullptr);
       pa_stream_disconnect(sink->stream);
       pa_stream_unref(sink->stream);
     }
@@ -138,7 +142,7 @@ void close(void* state) {
 // Waits, with the loop unlocked, until `settled` holds; false on timeout.
 template <typename Settled>
 bool waitUntil(PulseSink& sink, Settled settled) {
-  const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + sink.timeout;
   for (;;) {
     {
       std::lock_guard lock(sink.mutex);
@@ -190,8 +194,8 @@ bool openStream(PulseSink& sink, std::string* why) {
   const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, 1};
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
-  attr.tlength = kBufferBytes;
-  attr.prebuf = static_cast<uint32_t>(-1);
+  attr.tlength = kTargetBytes;
+  attr.prebuf = kRestartBytes;
   attr.minreq = kRequestBytes;
   attr.fragsize = static_cast<uint32_t>(-1);
   const auto flags = static_cast<pa_stream_flags_t>(
@@ -202,7 +206,6 @@ bool openStream(PulseSink& sink, std::string* why) {
   bool ok = sink.stream != nullptr;
   if (ok) {
     pa_stream_set_state_callback(sink.stream, onStreamState, &sink);
-    pa_stream_set_write_callback(sink.stream, onWritable, &sink);
     ok = pa_stream_connect_playback(sink.stream, nullptr, &attr, flags, nullptr, nullptr) >= 0;
   }
   if (!ok) *why = "cannot open a sound stream (" + errorText(sink) + ")";
@@ -224,18 +227,19 @@ bool openStream(PulseSink& sink, std::string* why) {
   return true;
 }
 
-constexpr SinkOps kPulseOps{waitWritable, write, playedFrames, close};
+constexpr SinkOps kPulseOps{played, write, close, kRewriteMargin};
 
 }  // namespace
 
-Sink openPulseSink(std::string* why) {
+Sink openPulseSink(std::string* why, milliseconds timeout) {
   // The library logs to stderr, which is the screen: keep it quiet unless the
   // user asks otherwise.
   setenv("PULSE_LOG", "0", 0);
   setenv("PULSE_LOG_SYSLOG", "1", 0);
   auto* sink = new PulseSink;
+  sink->timeout = timeout;
   if (!connect(*sink, why) || !openStream(*sink, why)) {
-    close(sink);
+    close(sink, 0);
     return {};
   }
   return {&kPulseOps, sink};

@@ -4,11 +4,20 @@
 #include "platform/sound/tone_player.h"
 
 namespace varnolt {
+namespace {
+
+// A later try must not hold up the program for long.
+constexpr std::chrono::milliseconds kReopenTimeout{500};
+
+Sink reopenPulseSink(std::string* why) { return openPulseSink(why, kReopenTimeout); }
+
+}  // namespace
 
 std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
                                            std::function<void(std::string_view)> notice,
                                            std::string* error) {
   Sink sink;
+  ReopenSink reopen;
   std::string why;
   switch (options.mode) {
     case SoundMode::kMute:
@@ -23,13 +32,11 @@ std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
       break;
     case SoundMode::kDevice:
       sink = openPulseSink(&why);
-      if (!sink) {
-        notice("Sound is off: " + why);
-        sink = openClockSink();
-      }
+      if (!sink) notice("Sound is off: " + why);
+      reopen = reopenPulseSink;
       break;
   }
-  return makeSinkTonePlayer(sink, std::move(notice));
+  return makeSinkTonePlayer(sink, std::move(notice), std::move(reopen));
 }
 
 }  // namespace varnolt

@@ -20,6 +20,7 @@ struct SoundOptions {
 // Makes the player. When the sound device cannot be used the player keeps the
 // same timing in silence, and `notice` gets one line saying sound is off and
 // why; notices come only on the calling thread, from here or from playMusic.
+// A lost device is tried again when a later play request finds all quiet.
 // Returns nullptr and sets *error only when the WAV file cannot be created.
 std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
                                            std::function<void(std::string_view)> notice,

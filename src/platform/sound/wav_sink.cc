@@ -1,5 +1,5 @@
-// A WAV file written in real time. The size fields are rewritten after every
-// chunk, so the file is a valid WAV whenever and however the program ends.
+// A WAV file written in real time. The size fields are rewritten whenever the
+// data grows, so the file is a valid WAV whenever and however the program ends.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -49,13 +49,15 @@ uint32_t cappedSize(uint64_t dataBytes) {
   return static_cast<uint32_t>(std::min<uint64_t>(dataBytes, 0xFFFFFFFFu - 36 - 1));
 }
 
-bool writeAll(int fd, const void* data, size_t bytes) {
+// Writes all of `data` at byte `offset` of the file.
+bool writeAllAt(int fd, const void* data, size_t bytes, uint64_t offset) {
   const auto* p = static_cast<const unsigned char*>(data);
   while (bytes > 0) {
-    const ssize_t n = ::write(fd, p, bytes);
+    const ssize_t n = pwrite(fd, p, bytes, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
+    offset += static_cast<uint64_t>(n);
     bytes -= static_cast<size_t>(n);
   }
   return true;
@@ -66,43 +68,45 @@ bool writeSizes(const WavFile& wav) {
   return pwrite(wav.fd, &h[4], 4, 4) == 4 && pwrite(wav.fd, &h[40], 4, 40) == 4;
 }
 
-long waitWritable(void* state, std::chrono::milliseconds maxWait, std::string*) {
-  return pacedWaitWritable(static_cast<WavFile*>(state)->clock, maxWait);
-}
-
-bool write(void* state, const int16_t* frames, size_t count, std::string* why) {
-  auto& wav = *static_cast<WavFile*>(state);
-  wav.clock.written += count;
-  // Samples are stored little-endian, as on every machine this builds for.
-  if (!writeAll(wav.fd, frames, count * 2)) {
-    *why = "cannot write " + wav.path + " (" + std::strerror(errno) + ")";
-    return false;
-  }
-  wav.dataBytes += count * 2;
-  if (!writeSizes(wav)) {
-    *why = "cannot write " + wav.path + " (" + std::strerror(errno) + ")";
-    return false;
-  }
+bool played(void* state, uint64_t* frames, std::string*) {
+  *frames = pacedPlayed(static_cast<WavFile*>(state)->clock);
   return true;
 }
 
-uint64_t playedFrames(void* state) { return pacedPlayed(static_cast<WavFile*>(state)->clock); }
+bool write(void* state, uint64_t atFrame, const int16_t* frames, size_t count, std::string* why) {
+  auto& wav = *static_cast<WavFile*>(state);
+  wav.clock.written = std::max(wav.clock.written, atFrame + count);
+  // Samples are stored little-endian, as on every machine this builds for.
+  bool ok = writeAllAt(wav.fd, frames, count * 2, kHeaderBytes + atFrame * 2);
+  if (ok && (atFrame + count) * 2 > wav.dataBytes) {
+    wav.dataBytes = (atFrame + count) * 2;
+    ok = writeSizes(wav);
+  }
+  if (!ok) *why = "cannot write " + wav.path + " (" + std::strerror(errno) + ")";
+  return ok;
+}
 
-void close(void* state) {
+// The file ends where the sound heard or queued ended, not with the silence
+// written ahead of it.
+void close(void* state, uint64_t endFrame) {
   auto* wav = static_cast<WavFile*>(state);
+  if (endFrame * 2 < wav->dataBytes &&
+      ftruncate(wav->fd, static_cast<off_t>(kHeaderBytes + endFrame * 2)) == 0) {
+    wav->dataBytes = endFrame * 2;
+  }
   writeSizes(*wav);
   ::close(wav->fd);
   delete wav;
 }
 
-constexpr SinkOps kWavOps{waitWritable, write, playedFrames, close};
+constexpr SinkOps kWavOps{played, write, close, 0};
 
 }  // namespace
 
 Sink openWavSink(const std::string& path, std::string* why) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const auto h = header(0);
-  if (fd < 0 || !writeAll(fd, h.data(), h.size())) {
+  if (fd < 0 || !writeAllAt(fd, h.data(), h.size(), 0)) {
     *why = "cannot create " + path + " (" + std::strerror(errno) + ")";
     if (fd >= 0) ::close(fd);
     return {};

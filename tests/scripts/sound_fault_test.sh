@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Sound faults on the real binary: no server at start, the server killed in
+# the middle of a repetition (notice, the repetition goes on silently and a key
+# still ends it), and the server started again (the next play sounds, heard on
+# the null sink's monitor).
+set -euo pipefail
+BIN=${1:?usage: sound_fault_test.sh path/to/varnolt}
+for tool in tmux python3 pulseaudio pactl pacat parec; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is missing (apt-get install tmux python3 pulseaudio pulseaudio-utils)"
+    exit 77
+  fi
+done
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib_tmux.sh"
+source "$here/lib_pulse.sh"
+
+rec_pid=""
+cleanup() {
+  tmux_cleanup
+  if [ -n "$rec_pid" ] && kill -0 "$rec_pid" 2>/dev/null; then
+    kill "$rec_pid" 2>/dev/null
+    wait "$rec_pid" 2>/dev/null || true
+  fi
+  pulse_stop
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+fail() {
+  echo "FAIL: $*"
+  tx capture-pane -p -t 0 || true
+  exit 1
+}
+
+to_prompt() {
+  expect_text "Press any key"
+  tx send-keys -t 0 Space
+  sleep 0.3
+  tx send-keys -t 0 Space
+  expect_text "Enter  NDB IDENT"
+}
+
+# Starts the negative of KRT repeating.
+repeat_krt() {
+  type_line KRT
+  type_line -
+  expect_text "(press a key to stop the repetition)"
+}
+
+# A key ends the repetition at the end of its pass (a pass is about 5.6 s);
+# "end", typed ahead, then reaches the prompt and the program leaves.
+stop_and_end() {
+  tx send-keys -t 0 x
+  type_line end
+  expect_exit 0
+}
+
+# The server of pulse_start once more, on the same socket and runtime directory.
+restart_server() {
+  XDG_RUNTIME_DIR="$PULSE_DIR/runtime" HOME="$PULSE_DIR/home" \
+    pulseaudio -n -F "$PULSE_DIR/server.pa" --daemonize=no --exit-idle-time=-1 --system=no \
+    --disallow-exit --use-pid-file=no --log-target=file:"$PULSE_DIR/server.log" \
+    >/dev/null 2>&1 &
+  PULSE_PID=$!
+  for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "the server did not start again"
+}
+
+echo "-- no server at start"
+PULSE_SERVER="unix:$work/no-such-socket" tmux_start 80 25
+to_prompt
+tx capture-pane -p -t 0 | grep -q "Sound is off: " || fail "no notice without a server"
+repeat_krt
+sleep 1
+stop_and_end
+tx kill-server
+
+echo "-- the server killed in the middle of a repetition"
+pulse_start
+pulse_keep_running
+rm -f "$work/status"
+tmux_start 80 25
+to_prompt
+if tx capture-pane -p -t 0 | grep -F "Sound is off"; then fail "the server was not reached"; fi
+repeat_krt
+sleep 2
+kill -KILL "$PULSE_KEEPALIVE_PID" "$PULSE_PID"
+wait "$PULSE_KEEPALIVE_PID" "$PULSE_PID" 2>/dev/null || true
+PULSE_KEEPALIVE_PID="" PULSE_PID=""
+expect_text "Sound is off: "
+# Still repeating: the prompt has not come back on its own.
+sleep 3
+tx capture-pane -p -t 0 | tail -n 3 | grep -q "^? *$" && fail "the repetition stopped by itself"
+
+echo "-- the server started again"
+restart_server
+pulse_keep_running
+monitor="$PULSE_DIR/monitor.raw"
+parec --device=null.monitor --latency-msec=10 --format=s16le --rate=48000 --channels=1 --raw \
+  >"$monitor" &
+rec_pid=$!
+for _ in $(seq 100); do
+  [ -s "$monitor" ] && break
+  sleep 0.1
+done
+[ -s "$monitor" ] || fail "the monitor recording never started"
+# The key ends the silent repetition; the next play command sounds again.
+tx send-keys -t 0 x
+sleep 7
+type_line +
+expect_text "Enter  NDB IDENT"
+sleep 3
+stop_and_end
+kill "$rec_pid"
+wait "$rec_pid" 2>/dev/null || true
+rec_pid=""
+# K R T's dots and dashes at tempo 150: tones of 62 and 140 steps (the 1 ms
+# edges take a little off above the threshold).
+runs=$(python3 "$here/wav_check.py" runs "raw:$monitor" --threshold 1000)
+echo "$runs" | grep -Eq "^T6[12][. ]" || { echo "$runs"; fail "no dot heard after the restart"; }
+echo "$runs" | grep -Eq "^T1(39|40)[. ]" || { echo "$runs"; fail "no dash heard after the restart"; }
+echo "ok: sound again after the restart"
