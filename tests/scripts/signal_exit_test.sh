@@ -104,7 +104,11 @@ cases=(
   "sigterm_while_sounding  sounding  term    143"
   "hangup_while_sounding   sounding  hangup  -"
   "ctrl-c_at_key_wait      key_wait  ctrl-c  130"
+  "sigterm_at_key_wait     key_wait  term    143"
+  "hangup_at_key_wait      key_wait  hangup  -"
   "ctrl-c_in_farewell      farewell  ctrl-c  130"
+  "sigterm_in_farewell     farewell  term    143"
+  "hangup_in_farewell      farewell  hangup  -"
 )
 
 for row in "${cases[@]}"; do

@@ -25,6 +25,9 @@ using std::chrono::steady_clock;
 constexpr uint64_t kBusyLead = kSampleRate / 20;  // 50 ms
 constexpr uint64_t kIdleLead = kSampleRate * 2;   // 2 s
 constexpr size_t kChunkFrames = kSampleRate / 2;
+// Sound is written in short pieces, so the first piece of a sound placed just
+// ahead of the frame heard reaches the sink in time even on a slow machine.
+constexpr size_t kSoundChunkFrames = kSampleRate / 40;  // 25 ms
 // While sounds are queued the render thread looks at the sink at least this
 // often, so a failing device is noticed within about one element.
 constexpr milliseconds kBusyLook{100};
@@ -173,8 +176,8 @@ class SinkTonePlayer final : public TonePlayer {
     const uint64_t target = std::max(timeline_.end, playedFrame_ + lead());
     if (writeFrame_ >= timeline_.end && writeFrame_ > playedFrame_ + lead() / 2) return true;
     while (writeFrame_ < target) {
-      const size_t frames =
-          static_cast<size_t>(std::min<uint64_t>(target - writeFrame_, buffer.size()));
+      const size_t most = writeFrame_ < timeline_.end ? kSoundChunkFrames : buffer.size();
+      const size_t frames = static_cast<size_t>(std::min<uint64_t>(target - writeFrame_, most));
       const std::span<int16_t> chunk(buffer.data(), frames);
       renderTimeline(timeline_, writeFrame_, chunk);
       if (!sink_.ops->write(sink_.state, writeFrame_, chunk.data(), frames, why)) return false;
