@@ -154,3 +154,26 @@ passes=$($check expect "$work/krt.wav" --pass "$(pass_of "${KRT_NEGATIVE[@]}")" 
   --hz 1760 | sed -n 's/.*: \([0-9]*\) passes .*/\1/p')
 "$BIN" --render -KRT --wav "$work/krt-render.wav" --repeats "$passes"
 same_samples "$work/krt.wav" "$work/krt-render.wav"
+
+# The settings commands: each sounds the positive again, one octave up, then at
+# the new speed. A key typed with each command stops it after one pass.
+rm -f "$work/status"
+tmux_start 80 25 --wav "$work/settings.wav"
+expect_text "Press any key"
+tx send-keys -t 0 Space Space
+expect_text "Enter  NDB IDENT"
+for line in E + " " t+ " " s100 " "; do
+  if [ "$line" = " " ]; then tx send-keys -t 0 Space; sleep 2.5; else type_line "$line"; fi
+done
+type_line end
+expect_exit 0
+tx kill-server
+# E's positive is a dot and a whole rest: at tempo 150 the dot sounds 62 steps
+# (155 ms) and the rest 640; at tempo 100, 92 and 960.
+tones=$($check runs --pitch "$work/settings.wav" | sed -n 's/^\(T[0-9]*\) at .* s \([0-9]*\) Hz$/\1@\2/p' | tr '\n' ' ')
+want="T62@1760 T62@3520 T92@3520 "
+if [ "$tones" != "$want" ]; then
+  echo "FAIL: settings sounded '$tones', wanted '$want'"
+  exit 1
+fi
+echo "ok: t+ and s100 sound the positive an octave up, then at tempo 100: $tones"

@@ -134,7 +134,10 @@ def cmd_header(args):
 def cmd_runs(args):
     samples = read_samples(args.file)
     for tone, start, length in runs_of(samples, args.threshold):
-        print(f"{'T' if tone else 'S'}{steps(length)} at {start / RATE:.4f} s")
+        pitch = ""
+        if args.pitch and tone:
+            pitch = f" {zero_crossing_hz(samples[start:start + length]):.0f} Hz"
+        print(f"{'T' if tone else 'S'}{steps(length)} at {start / RATE:.4f} s{pitch}")
     return 0
 
 
@@ -226,7 +229,9 @@ def main():
             p.add_argument("file")
         p.add_argument("--threshold", type=int, default=0,
                        help="a sample is tone when louder than this (0: exact)")
-        if name != "runs":
+        if name == "runs":
+            p.add_argument("--pitch", action="store_true", help="the pitch of every tone")
+        else:
             p.add_argument("--tolerance-ms", type=float, default=0.0)
         if name == "expect":
             p.add_argument("--pass", dest="pass_", required=True)
