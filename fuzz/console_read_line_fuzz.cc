@@ -11,6 +11,7 @@
 #include "fakes.h"
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "screen_checks.h"
 
 namespace {
 
@@ -20,35 +21,9 @@ using varnolt::Screen;
 using varnolt::testing::FakeClock;
 using varnolt::testing::ScriptedTerminal;
 
-void check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
-
-void checkScreen(const Screen& screen) {
-  check(screen.row >= 1 && screen.row <= Screen::kWindowRows, "cursor row within 1-24");
-  check(screen.col >= 1 && screen.col <= Screen::kCols + 1, "cursor column within 1-81");
-  for (int c = 1; c <= Screen::kCols; ++c) {
-    const varnolt::Cell& cell = screen.at(Screen::kRows, c);
-    check(cell.ch == ' ' && cell.colour == 7, "row 25 never written");
-  }
-}
-
-// Checks every screen the console shows, then hands on to the scripted keys.
-class CheckingTerminal final : public varnolt::Terminal {
- public:
-  explicit CheckingTerminal(ScriptedTerminal& keys) : keys_(keys) {}
-  void present(const Screen& screen) override {
-    checkScreen(screen);
-    keys_.present(screen);
-  }
-  std::optional<int> pollKey() override { return keys_.pollKey(); }
-  int waitKey() override { return keys_.waitKey(); }
-
- private:
-  ScriptedTerminal& keys_;
-};
+using varnolt::fuzzing::check;
+using varnolt::fuzzing::CheckingTerminal;
+using varnolt::fuzzing::checkScreen;
 
 // The top eight byte values stand for the extended keys, so that cursor
 // movement, Delete and the history are reached; "\n" is Enter as well as 13.

@@ -33,6 +33,20 @@ class SilentTonePlayer final : public TonePlayer {
   int requests = 0;
 };
 
+// The program's state for one ident, on a screen nobody sees.
+struct HiddenProgram {
+  explicit HiddenProgram(std::string_view ident) {
+    program.table = readMorseTable();
+    program.errorBeep = kErrorBeep;
+    program.commandLine = ident;
+  }
+  NoTerminal terminal;
+  StillClock clock;
+  SilentTonePlayer tone;
+  Console console{terminal, clock};
+  Program program{console, tone};
+};
+
 // Rows above the display, numbered, so the rows lost to scrolling can be
 // counted: the mark left in row 1 tells how many went.
 constexpr int kMarkRows = 4;
@@ -105,14 +119,10 @@ int convertMode(std::string_view ident, bool colour, std::FILE* out, std::FILE* 
     std::fprintf(err, "varnolt: an ident has 1 to %zu characters\n", Console::kMaxLineLength);
     return 2;
   }
-  NoTerminal terminal;
-  StillClock clock;
-  SilentTonePlayer tone;
-  Console console(terminal, clock);
-  Program program(console, tone);
-  program.table = readMorseTable();
-  program.errorBeep = kErrorBeep;
-  program.commandLine = ident;
+  HiddenProgram hidden(ident);
+  Console& console = hidden.console;
+  Program& program = hidden.program;
+  const SilentTonePlayer& tone = hidden.tone;
 
   console.clearScreen();
   for (int i = 0; i < kMarkRows; ++i)
@@ -164,13 +174,8 @@ int renderMode(const RenderOptions& options,
     return 2;
   }
 
-  NoTerminal terminal;
-  StillClock clock;
-  SilentTonePlayer silent;
-  Console console(terminal, clock);
-  Program program(console, silent);
-  program.table = table;
-  program.commandLine = ident;
+  HiddenProgram hidden(ident);
+  Program& program = hidden.program;
   try {
     convertIdent(program);
   } catch (const ProgramExit&) {  // the demonstration goes on to a key wait

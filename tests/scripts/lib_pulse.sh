@@ -56,3 +56,21 @@ pulse_stop() {
   if [ -n "$PULSE_DIR" ]; then rm -rf "$PULSE_DIR"; fi
   PULSE_DIR=""
 }
+
+# For a script that runs the program in tmux against this server and records
+# its monitor: on every way out, stop the recorder ($rec_pid), tmux and the
+# server.
+rec_pid=""
+pulse_session_cleanup() {
+  tmux_cleanup
+  if [ -n "$rec_pid" ] && kill -0 "$rec_pid" 2>/dev/null; then
+    kill "$rec_pid" 2>/dev/null
+    wait "$rec_pid" 2>/dev/null || true
+  fi
+  pulse_stop
+}
+pulse_session_traps() {
+  trap pulse_session_cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}

@@ -17,18 +17,7 @@ source "$here/lib_pulse.sh"
 check="python3 $here/wav_check.py"
 SECONDS_OF_REPETITION=${SECONDS_OF_REPETITION:-60}
 
-rec_pid=""
-cleanup() {
-  tmux_cleanup
-  if [ -n "$rec_pid" ] && kill -0 "$rec_pid" 2>/dev/null; then
-    kill "$rec_pid" 2>/dev/null
-    wait "$rec_pid" 2>/dev/null || true
-  fi
-  pulse_stop
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+pulse_session_traps
 
 # One pass of KRT's "-" at tempo 150, in steps of 2.5 ms (see
 # sound_session_test.sh for how it follows from the play requests): I, N, A

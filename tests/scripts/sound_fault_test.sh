@@ -15,18 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib_tmux.sh"
 source "$here/lib_pulse.sh"
 
-rec_pid=""
-cleanup() {
-  tmux_cleanup
-  if [ -n "$rec_pid" ] && kill -0 "$rec_pid" 2>/dev/null; then
-    kill "$rec_pid" 2>/dev/null
-    wait "$rec_pid" 2>/dev/null || true
-  fi
-  pulse_stop
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+pulse_session_traps
 
 fail() {
   echo "FAIL: $*"
