@@ -129,7 +129,7 @@ for row in "${cases[@]}"; do
   case $how in
     ctrl-c) tx send-keys -t 0 C-c ;;
     term) kill -TERM "$pid" ;;
-    hangup) tx kill-server ;;
+    hangup) tx kill-server 2>/dev/null || true ;;  # the server may be gone before it answers
   esac
   expect_gone_within_a_second "$pid" "$since"
   if [ "$want" != - ]; then expect_status_and_terminal "$want"; fi

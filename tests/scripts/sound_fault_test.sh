@@ -67,7 +67,7 @@ tx capture-pane -p -t 0 | grep -q "Sound is off: " || fail "no notice without a 
 repeat_krt
 sleep 1
 stop_and_end
-tx kill-server
+tx kill-server 2>/dev/null || true
 
 echo "-- the server killed in the middle of a repetition"
 pulse_start

@@ -86,7 +86,7 @@ record_negative() {
   sleep 2  # the last sound of the stopped repetition goes on after the prompt
   type_line end
   expect_exit 0
-  tx kill-server
+  tx kill-server 2>/dev/null || true
   $check header "$wav"
 }
 
@@ -167,7 +167,7 @@ for line in E + " " t+ " " s100 " "; do
 done
 type_line end
 expect_exit 0
-tx kill-server
+tx kill-server 2>/dev/null || true
 # E's positive is a dot and a whole rest: at tempo 150 the dot sounds 62 steps
 # (155 ms) and the rest 640; at tempo 100, 92 and 960.
 tones=$($check runs --pitch "$work/settings.wav" | sed -n 's/^\(T[0-9]*\) at .* s \([0-9]*\) Hz$/\1@\2/p' | tr '\n' ' ')
