@@ -34,7 +34,10 @@ constexpr milliseconds kBusyLook{100};
 // A sink whose clock has stood still this long with frames to play is lost.
 constexpr milliseconds kStallLimit{2000};
 constexpr milliseconds kRetryEvery{2000};
-constexpr milliseconds kExitPoll{50};
+// A waiting request is woken by the render thread when an exit is asked for
+// (it looks at least every kBusyLook while sounds are queued); this is only a
+// fallback.
+constexpr milliseconds kExitPoll{500};
 constexpr uint64_t kNobodyWaits = UINT64_MAX;
 
 uint64_t framesIn(steady_clock::duration elapsed) {
@@ -121,6 +124,7 @@ class SinkTonePlayer final : public TonePlayer {
     std::vector<int16_t> buffer(kChunkFrames);
     std::unique_lock lock(mutex_);
     while (!stop_) {
+      if (pendingExit() != 0) changed_.notify_all();
       if (retryWanted_) {
         reopenDevice(lock);
         continue;
