@@ -19,10 +19,10 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// Silence written ahead of the frame heard. While sounds are queued a short
-// lead keeps a late request's sound close; while idle a long one lets the
-// render thread sleep, and a new sound is written over it.
-constexpr uint64_t kBusyLead = kSampleRate / 20;  // 50 ms
+// Silence written ahead of the frame heard, so the sink never runs dry; a new
+// sound is written over it. While sounds are queued the lead rides out a busy
+// machine; while idle a long one lets the render thread sleep.
+constexpr uint64_t kBusyLead = kSampleRate / 5;  // 200 ms
 constexpr uint64_t kIdleLead = kSampleRate * 2;   // 2 s
 constexpr size_t kChunkFrames = kSampleRate / 2;
 // Sound is written in short pieces, so the first piece of a sound placed just
