@@ -1,11 +1,11 @@
 // The sound device through the PulseAudio client library (also served by
-// PipeWire). One stream is opened at start-up and kept running; the render
-// thread keeps it fed with silence, so a note never waits for the stream to
-// start. The server is asked for a short latency, so it reads only a little
-// ahead of what is heard: silence queued beyond that is replaced in place (an
-// absolute seek) when a sound comes, and the stream can hold plenty of it
-// while idle without delaying the next note. The played position is the
-// stream's interpolated time.
+// PipeWire), loaded on first use. One stream is opened at start-up and kept
+// running; the render thread keeps it fed with silence, so a note never waits
+// for the stream to start. The server is asked for a short latency, so it
+// reads only a little ahead of what is heard: silence queued beyond that is
+// replaced in place (an absolute seek) when a sound comes, and the stream can
+// hold plenty of it while idle without delaying the next note. The played
+// position is the stream's interpolated time.
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/sound/pulse_library.h"
 #include "platform/sound/sink.h"
 #include "platform/sound/timeline.h"
 
@@ -36,6 +37,7 @@ constexpr uint32_t kRestartBytes = kSampleRate / 50 * 2;  // 20 ms
 constexpr uint64_t kRewriteMargin = kSampleRate * 40 / 1000;
 
 struct PulseSink {
+  const PulseLibrary* library = nullptr;
   pa_threaded_mainloop* loop = nullptr;
   pa_context* context = nullptr;
   pa_stream* stream = nullptr;
@@ -63,15 +65,19 @@ void wakeUp(PulseSink& sink) {
 void onContextState(pa_context*, void* data) { wakeUp(*static_cast<PulseSink*>(data)); }
 void onStreamState(pa_stream*, void* data) { wakeUp(*static_cast<PulseSink*>(data)); }
 
-std::string errorText(PulseSink& sink) { return pa_strerror(pa_context_errno(sink.context)); }
+std::string errorText(PulseSink& sink) {
+  const PulseLibrary& pa = *sink.library;
+  return pa.strerror(pa.context_errno(sink.context));
+}
 
 // With the loop locked: false and *why once the server or the stream is gone.
 bool healthy(PulseSink& sink, std::string* why) {
-  if (pa_context_get_state(sink.context) != PA_CONTEXT_READY) {
+  const PulseLibrary& pa = *sink.library;
+  if (pa.context_get_state(sink.context) != PA_CONTEXT_READY) {
     *why = "the sound server went away (" + errorText(sink) + ")";
     return false;
   }
-  if (pa_stream_get_state(sink.stream) != PA_STREAM_READY) {
+  if (pa.stream_get_state(sink.stream) != PA_STREAM_READY) {
     *why = "the sound stream failed (" + errorText(sink) + ")";
     return false;
   }
@@ -80,7 +86,8 @@ bool healthy(PulseSink& sink, std::string* why) {
 
 bool write(void* state, uint64_t atFrame, const int16_t* frames, size_t count, std::string* why) {
   auto& sink = *static_cast<PulseSink*>(state);
-  pa_threaded_mainloop_lock(sink.loop);
+  const PulseLibrary& pa = *sink.library;
+  pa.threaded_mainloop_lock(sink.loop);
   if (!sink.started) {
     sink.started = true;
     sink.origin = sink.writeEnd = sink.written = sink.played = atFrame;
@@ -89,7 +96,7 @@ bool write(void* state, uint64_t atFrame, const int16_t* frames, size_t count, s
   if (ok) {
     const bool next = atFrame == sink.writeEnd;
     const int64_t offset = next ? 0 : static_cast<int64_t>(atFrame - sink.origin) * 2;
-    if (pa_stream_write(sink.stream, frames, count * 2, nullptr, offset,
+    if (pa.stream_write(sink.stream, frames, count * 2, nullptr, offset,
                         next ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE) < 0) {
       *why = "the sound stream failed (" + errorText(sink) + ")";
       ok = false;
@@ -99,42 +106,44 @@ bool write(void* state, uint64_t atFrame, const int16_t* frames, size_t count, s
     sink.writeEnd = atFrame + count;
     sink.written = std::max(sink.written, sink.writeEnd);
   }
-  pa_threaded_mainloop_unlock(sink.loop);
+  pa.threaded_mainloop_unlock(sink.loop);
   return ok;
 }
 
 bool played(void* state, uint64_t* frames, std::string* why) {
   auto& sink = *static_cast<PulseSink*>(state);
-  pa_threaded_mainloop_lock(sink.loop);
+  const PulseLibrary& pa = *sink.library;
+  pa.threaded_mainloop_lock(sink.loop);
   const bool ok = healthy(sink, why);
   pa_usec_t usec = 0;
   // Before the first timing update there is no position yet: keep the last.
-  if (ok && sink.started && pa_stream_get_time(sink.stream, &usec) == 0) {
+  if (ok && sink.started && pa.stream_get_time(sink.stream, &usec) == 0) {
     const uint64_t heard = sink.origin + usec * kSampleRate / 1'000'000;
     sink.played = std::max(sink.played, std::min(heard, sink.written));
   }
   *frames = sink.played;
-  pa_threaded_mainloop_unlock(sink.loop);
+  pa.threaded_mainloop_unlock(sink.loop);
   return ok;
 }
 
 void close(void* state, uint64_t) {
   auto* sink = static_cast<PulseSink*>(state);
   if (sink->loop) {
-    pa_threaded_mainloop_lock(sink->loop);
+    const PulseLibrary& pa = *sink->library;
+    pa.threaded_mainloop_lock(sink->loop);
     if (sink->stream) {
-      pa_stream_set_state_callback(sink->stream, nullptr, nullptr);
-      pa_stream_disconnect(sink->stream);
-      pa_stream_unref(sink->stream);
+      pa.stream_set_state_callback(sink->stream, nullptr, nullptr);
+      pa.stream_disconnect(sink->stream);
+      pa.stream_unref(sink->stream);
     }
     if (sink->context) {
-      pa_context_set_state_callback(sink->context, nullptr, nullptr);
-      pa_context_disconnect(sink->context);
-      pa_context_unref(sink->context);
+      pa.context_set_state_callback(sink->context, nullptr, nullptr);
+      pa.context_disconnect(sink->context);
+      pa.context_unref(sink->context);
     }
-    pa_threaded_mainloop_unlock(sink->loop);
-    pa_threaded_mainloop_stop(sink->loop);
-    pa_threaded_mainloop_free(sink->loop);
+    pa.threaded_mainloop_unlock(sink->loop);
+    pa.threaded_mainloop_stop(sink->loop);
+    pa.threaded_mainloop_free(sink->loop);
   }
   delete sink;
 }
@@ -142,15 +151,16 @@ void close(void* state, uint64_t) {
 // Waits, with the loop unlocked, until `settled` holds; false on timeout.
 template <typename Settled>
 bool waitUntil(PulseSink& sink, Settled settled) {
+  const PulseLibrary& pa = *sink.library;
   const auto deadline = std::chrono::steady_clock::now() + sink.timeout;
   for (;;) {
     {
       std::lock_guard lock(sink.mutex);
       sink.wake = false;
     }
-    pa_threaded_mainloop_lock(sink.loop);
+    pa.threaded_mainloop_lock(sink.loop);
     const bool done = settled();
-    pa_threaded_mainloop_unlock(sink.loop);
+    pa.threaded_mainloop_unlock(sink.loop);
     if (done) return true;
     std::unique_lock lock(sink.mutex);
     if (!sink.changed.wait_until(lock, deadline, [&] { return sink.wake; })) return false;
@@ -158,39 +168,41 @@ bool waitUntil(PulseSink& sink, Settled settled) {
 }
 
 bool connect(PulseSink& sink, std::string* why) {
-  sink.loop = pa_threaded_mainloop_new();
+  const PulseLibrary& pa = *sink.library;
+  sink.loop = pa.threaded_mainloop_new();
   if (!sink.loop) {
     *why = "the sound library cannot start";
     return false;
   }
-  pa_threaded_mainloop_lock(sink.loop);
-  sink.context = pa_context_new(pa_threaded_mainloop_get_api(sink.loop), "varnolt");
+  pa.threaded_mainloop_lock(sink.loop);
+  sink.context = pa.context_new(pa.threaded_mainloop_get_api(sink.loop), "varnolt");
   bool ok = sink.context != nullptr;
   if (ok) {
-    pa_context_set_state_callback(sink.context, onContextState, &sink);
-    ok = pa_context_connect(sink.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
-         pa_threaded_mainloop_start(sink.loop) >= 0;
+    pa.context_set_state_callback(sink.context, onContextState, &sink);
+    ok = pa.context_connect(sink.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+         pa.threaded_mainloop_start(sink.loop) >= 0;
   }
   if (!ok) *why = sink.context ? "no sound server (" + errorText(sink) + ")" : "no sound server";
-  pa_threaded_mainloop_unlock(sink.loop);
+  pa.threaded_mainloop_unlock(sink.loop);
   if (!ok) return false;
 
   pa_context_state_t state = PA_CONTEXT_UNCONNECTED;
   const bool settled = waitUntil(sink, [&] {
-    state = pa_context_get_state(sink.context);
+    state = pa.context_get_state(sink.context);
     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
   });
   if (!settled || state != PA_CONTEXT_READY) {
-    pa_threaded_mainloop_lock(sink.loop);
+    pa.threaded_mainloop_lock(sink.loop);
     *why =
         settled ? "no sound server (" + errorText(sink) + ")" : "the sound server does not answer";
-    pa_threaded_mainloop_unlock(sink.loop);
+    pa.threaded_mainloop_unlock(sink.loop);
     return false;
   }
   return true;
 }
 
 bool openStream(PulseSink& sink, std::string* why) {
+  const PulseLibrary& pa = *sink.library;
   const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, 1};
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
@@ -201,27 +213,27 @@ bool openStream(PulseSink& sink, std::string* why) {
   const auto flags = static_cast<pa_stream_flags_t>(
       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
 
-  pa_threaded_mainloop_lock(sink.loop);
-  sink.stream = pa_stream_new(sink.context, "Morse tones", &spec, nullptr);
+  pa.threaded_mainloop_lock(sink.loop);
+  sink.stream = pa.stream_new(sink.context, "Morse tones", &spec, nullptr);
   bool ok = sink.stream != nullptr;
   if (ok) {
-    pa_stream_set_state_callback(sink.stream, onStreamState, &sink);
-    ok = pa_stream_connect_playback(sink.stream, nullptr, &attr, flags, nullptr, nullptr) >= 0;
+    pa.stream_set_state_callback(sink.stream, onStreamState, &sink);
+    ok = pa.stream_connect_playback(sink.stream, nullptr, &attr, flags, nullptr, nullptr) >= 0;
   }
   if (!ok) *why = "cannot open a sound stream (" + errorText(sink) + ")";
-  pa_threaded_mainloop_unlock(sink.loop);
+  pa.threaded_mainloop_unlock(sink.loop);
   if (!ok) return false;
 
   pa_stream_state_t state = PA_STREAM_UNCONNECTED;
   const bool settled = waitUntil(sink, [&] {
-    state = pa_stream_get_state(sink.stream);
+    state = pa.stream_get_state(sink.stream);
     return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
   });
   if (!settled || state != PA_STREAM_READY) {
-    pa_threaded_mainloop_lock(sink.loop);
+    pa.threaded_mainloop_lock(sink.loop);
     *why = "cannot open a sound stream (" + (settled ? errorText(sink) : std::string("no answer")) +
            ")";
-    pa_threaded_mainloop_unlock(sink.loop);
+    pa.threaded_mainloop_unlock(sink.loop);
     return false;
   }
   return true;
@@ -236,7 +248,10 @@ Sink openPulseSink(std::string* why, milliseconds timeout) {
   // user asks otherwise.
   setenv("PULSE_LOG", "0", 0);
   setenv("PULSE_LOG_SYSLOG", "1", 0);
+  const PulseLibrary* library = loadPulseLibrary(why);
+  if (!library) return {};
   auto* sink = new PulseSink;
+  sink->library = library;
   sink->timeout = timeout;
   if (!connect(*sink, why) || !openStream(*sink, why)) {
     close(sink, 0);
