@@ -114,6 +114,8 @@ cases=(
 for row in "${cases[@]}"; do
   read -r name when how want <<<"$row"
   echo "== $name"
+  # A server of its own: the last one may still be on its way out.
+  socket="varnolt-test-$$-$name"
   start
   pid=$(program_pid)
   case $when in

@@ -35,7 +35,8 @@ struct FakeSink {
   bool closed = false;
 };
 
-constexpr uint64_t kFakeMargin = 480;
+// As far ahead of the frame heard as the device sink writes a new sound (40 ms).
+constexpr uint64_t kFakeMargin = 1920;
 
 uint64_t heardNow(FakeSink& sink) {
   if (!sink.started) return 0;
