@@ -88,8 +88,13 @@ class SinkTonePlayer final : public TonePlayer {
       // The render thread places new sounds on the timeline first.
       if (!incoming_.empty()) return false;
       if (requestMayReturn(timeline_, playedFrame_)) return true;
-      // It wakes us only once the sink has got there.
-      wakeAt_ = earliestReturnFrame(timeline_, playedFrame_);
+      // It wakes us only once the sink has got there; it may be asleep with
+      // a later wake-up in mind, so it is told when to look.
+      const uint64_t due = earliestReturnFrame(timeline_, playedFrame_);
+      if (due != wakeAt_) {
+        wakeAt_ = due;
+        changed_.notify_all();
+      }
       return false;
     });
   }
