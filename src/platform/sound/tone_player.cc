@@ -23,7 +23,7 @@ using std::chrono::steady_clock;
 // sound is written over it. While sounds are queued the lead rides out a busy
 // machine; while idle a long one lets the render thread sleep.
 constexpr uint64_t kBusyLead = kSampleRate / 5;  // 200 ms
-constexpr uint64_t kIdleLead = kSampleRate * 2;   // 2 s
+constexpr uint64_t kIdleLead = kSampleRate * 2;  // 2 s
 constexpr size_t kChunkFrames = kSampleRate / 2;
 // Sound is written in short pieces, so the first piece of a sound placed just
 // ahead of the frame heard reaches the sink in time even on a slow machine.
