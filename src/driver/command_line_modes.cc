@@ -4,6 +4,7 @@
 
 #include "driver/driver.h"
 #include "morse/conversion.h"
+#include "morse/lookup.h"
 #include "morse/playback.h"
 #include "morse/solver.h"
 
@@ -167,15 +168,14 @@ int renderMode(const RenderOptions& options,
     return 2;
   }
   const std::string ident = keying.substr(1);
-  const MorseTable table = readMorseTable();
-  if (const KeyingLine line = keyingLine(table, ident); line.unknownAt != std::string::npos) {
-    std::fprintf(err, "Character '%c' not recognised!  (Please use upper case)\n",
-                 ident[line.unknownAt]);
-    return 2;
-  }
-
   HiddenProgram hidden(ident);
   Program& program = hidden.program;
+  if (const KeyingLine line = keyingLine(program.table, ident);
+      line.unknownAt != std::string::npos) {
+    std::fprintf(err, "%s%c%s\n", std::string(kUnknownCharacterBefore).c_str(),
+                 ident[line.unknownAt], std::string(kUnknownCharacterAfter).c_str());
+    return 2;
+  }
   try {
     convertIdent(program);
   } catch (const ProgramExit&) {  // the demonstration goes on to a key wait

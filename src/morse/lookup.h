@@ -2,9 +2,15 @@
 // for a character the table does not hold.
 #pragma once
 
+#include <string_view>
+
 #include "driver/program.h"
 
 namespace varnolt {
+
+// The message for a character the table lacks: these two around the character.
+constexpr std::string_view kUnknownCharacterBefore = "Character '";
+constexpr std::string_view kUnknownCharacterAfter = "' not recognised!  (Please use upper case)";
 
 // The pattern of `ch`; or, when the table lacks it, prints the message, sounds
 // the error beep and gives nullptr: the caller abandons its work and control
