@@ -14,6 +14,19 @@ trap tmux_cleanup EXIT
 
 tx() { tmux -L "$socket" "$@"; }
 
+# Skips the test (status 77) unless every tool named after PACKAGES is there;
+# PACKAGES says what to install.
+require_tools() {
+  local packages=$1 tool
+  shift
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "skipped: $tool is missing (apt-get install $packages)"
+      exit 77
+    fi
+  done
+}
+
 # Starts BIN with the given arguments in a COLSxROWS pane; its exit status is
 # written to $work/status when it ends.
 tmux_start() {

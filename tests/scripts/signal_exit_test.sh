@@ -5,13 +5,8 @@
 # file and the terminal as it was before.
 set -euo pipefail
 BIN=${1:?usage: signal_exit_test.sh path/to/varnolt}
-for tool in tmux python3 pgrep; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is missing (apt-get install tmux python3 procps)"
-    exit 77
-  fi
-done
 source "$(dirname "$0")/lib_tmux.sh"
+require_tools "tmux python3 procps" tmux python3 pgrep
 check="python3 $here/wav_check.py"
 
 # The pane's shell notes the terminal settings before and after the program and

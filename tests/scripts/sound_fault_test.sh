@@ -5,14 +5,9 @@
 # the null sink's monitor).
 set -euo pipefail
 BIN=${1:?usage: sound_fault_test.sh path/to/varnolt}
-for tool in tmux python3 pulseaudio pactl pacat parec; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is missing (apt-get install tmux python3 pulseaudio pulseaudio-utils)"
-    exit 77
-  fi
-done
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib_tmux.sh"
+require_tools "tmux python3 pulseaudio pulseaudio-utils" tmux python3 pulseaudio pactl pacat parec
 source "$here/lib_pulse.sh"
 
 pulse_session_traps

@@ -5,13 +5,8 @@
 # decoder we did not write must hear what the keying display promises.
 set -euo pipefail
 BIN=${1:?usage: sound_session_test.sh path/to/varnolt}
-for tool in tmux python3 sox multimon-ng; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is missing (apt-get install tmux python3 sox multimon-ng)"
-    exit 77
-  fi
-done
 source "$(dirname "$0")/lib_tmux.sh"
+require_tools "tmux python3 sox multimon-ng" tmux python3 sox multimon-ng
 check="python3 $here/wav_check.py"
 
 # What one play request sounds at tempo 150: a 1/n note or rest lasts
