@@ -5,7 +5,7 @@
 #include <limits>
 #include <map>
 
-#include "morse/conversion.h"
+#include "morse/keying.h"
 
 namespace varnolt {
 namespace {
