@@ -1,5 +1,6 @@
 #include "platform/sound/sound_output.h"
 
+#include "platform/sound/pulse_library.h"
 #include "platform/sound/sink.h"
 #include "platform/sound/tone_player.h"
 
@@ -9,14 +10,16 @@ namespace {
 // A later try must not hold up the program for long.
 constexpr std::chrono::milliseconds kReopenTimeout{500};
 
-Sink reopenPulseSink(std::string* why) { return openPulseSink(why, kReopenTimeout); }
+std::unique_ptr<Sink> reopenPulseSink(std::string* why) {
+  return openPulseSink(why, kReopenTimeout);
+}
 
 }  // namespace
 
 std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
                                            std::function<void(std::string_view)> notice,
                                            std::string* error) {
-  Sink sink;
+  std::unique_ptr<Sink> sink;
   ReopenSink reopen;
   std::string why;
   switch (options.mode) {
@@ -31,12 +34,13 @@ std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
       }
       break;
     case SoundMode::kDevice:
+      quietPulseLog();
       sink = openPulseSink(&why);
       if (!sink) notice("Sound is off: " + why);
       reopen = reopenPulseSink;
       break;
   }
-  return makeSinkTonePlayer(sink, std::move(notice), std::move(reopen));
+  return makeSinkTonePlayer(std::move(sink), std::move(notice), std::move(reopen));
 }
 
 }  // namespace varnolt

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -10,6 +9,7 @@
 
 #include "platform/exit_request.h"
 #include "platform/sound/music.h"
+#include "platform/sound/mutex.h"
 #include "platform/sound/square_wave.h"
 #include "platform/sound/timeline.h"
 
@@ -34,11 +34,9 @@ constexpr milliseconds kBusyLook{100};
 // A sink whose clock has stood still this long with frames to play is lost.
 constexpr milliseconds kStallLimit{2000};
 constexpr milliseconds kRetryEvery{2000};
-// A waiting request is woken by the render thread when an exit is asked for
-// (it looks at least every kBusyLook while sounds are queued); this is only a
-// fallback.
-constexpr milliseconds kExitPoll{500};
-constexpr uint64_t kNobodyWaits = UINT64_MAX;
+// How often a waiting request looks for an exit request: a signal handler
+// cannot wake a condition variable.
+constexpr milliseconds kExitPoll{50};
 
 uint64_t framesIn(steady_clock::duration elapsed) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
@@ -50,146 +48,202 @@ steady_clock::duration timeOf(uint64_t frames) {
   return std::chrono::nanoseconds((frames * 1'000'000'000 + kSampleRate - 1) / kSampleRate);
 }
 
+// The segments of `timeline` that reach into [from, to): what a write there renders.
+Timeline segmentsBetween(const Timeline& timeline, uint64_t from, uint64_t to) {
+  Timeline part;
+  for (const Segment& segment : timeline.segments) {
+    if (segment.start >= to) break;
+    if (segment.end() > from) part.segments.push_back(segment);
+  }
+  part.end = timeline.end;
+  return part;
+}
+
+// The state the program thread and the render thread share is guarded by one
+// mutex that is never held across sink I/O or rendering: the render thread
+// takes what it needs under the lock, lets go, talks to the sink, and locks
+// again to publish what it found. Two condition variables: `work_` wakes the
+// render thread, `progress_` the program thread.
 class SinkTonePlayer final : public TonePlayer {
  public:
-  SinkTonePlayer(Sink sink, std::function<void(std::string_view)> notice, ReopenSink reopen)
-      : sink_(sink ? sink : openClockSink()),
-        notice_(std::move(notice)),
-        reopen_(std::move(reopen)),
-        lost_(!sink),
-        render_([this] { renderLoop(); }) {}
+  SinkTonePlayer(std::unique_ptr<Sink> sink, std::function<void(std::string_view)> notice,
+                 ReopenSink reopen)
+      : SinkTonePlayer(sink == nullptr, std::move(sink), std::move(notice), std::move(reopen)) {}
 
   ~SinkTonePlayer() override {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       stop_ = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
     render_.join();
-    uint64_t played = playedFrame_;
+    // The render thread is gone: the sink is this thread's now.
+    uint64_t played = heard_;
     std::string ignored;
-    sink_.ops->played(sink_.state, &played, &ignored);
-    sink_.ops->close(sink_.state, std::max(played, timeline_.end));
+    sink_->played(&played, &ignored);
+    uint64_t end = 0;
+    {
+      MutexLock lock(mutex_);
+      end = timeline_.end;
+    }
+    sink_->close(std::max(played, end));
   }
 
   void playMusic(std::string_view music) override {
     std::optional<std::vector<Sound>> sounds = parseMusic(music, state_);
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     if (sounds && !sounds->empty()) {
       if (lost_ && reopen_ && quiet() && steady_clock::now() >= nextRetry_) {
         retryWanted_ = true;
-        changed_.notify_all();
-        waitUntil(lock, [&] { return !retryWanted_; });
+        work_.notify_all();
+        waitUntil(lock, [this]() VARNOLT_REQUIRES(mutex_) { return !retryWanted_; });
       }
       incoming_.insert(incoming_.end(), sounds->begin(), sounds->end());
-      changed_.notify_all();
     }
-    waitUntil(lock, [&] {
-      // The render thread places new sounds on the timeline first.
-      if (!incoming_.empty()) return false;
-      if (requestMayReturn(timeline_, playedFrame_)) return true;
-      // It wakes us only once the sink has got there; it may be asleep with
-      // a later wake-up in mind, so it is told when to look.
-      const uint64_t due = earliestReturnFrame(timeline_, playedFrame_);
-      if (due != wakeAt_) {
-        wakeAt_ = due;
-        changed_.notify_all();
-      }
-      return false;
-    });
+    // The render thread places new sounds on the timeline first; it wakes us
+    // once the sink has got far enough, and is told that someone waits, as it
+    // may be asleep with a later wake-up in mind.
+    waiting_ = true;
+    waiterSeen_ = false;
+    work_.notify_all();
+    waitUntil(lock, [this]() VARNOLT_REQUIRES(mutex_) { return requestMayReturnNow(); });
   }
 
  private:
+  // Should the render thread fail to start, the members made so far, the sink
+  // among them, are freed as the exception leaves.
+  // `sink` by reference: the public constructor reads it before it is moved.
+  SinkTonePlayer(bool lost, std::unique_ptr<Sink>&& sink,
+                 std::function<void(std::string_view)> notice, ReopenSink reopen)
+      : notice_(std::move(notice)),
+        reopen_(std::move(reopen)),
+        sink_(lost ? openClockSink() : std::move(sink)),
+        lost_(lost),
+        render_([this] { renderLoop(); }) {}
+
   // On the program thread: waits until `done` holds, passing on notices and
   // leaving for an exit request.
   template <typename Done>
-  void waitUntil(std::unique_lock<std::mutex>& lock, Done done) {
+  void waitUntil(MutexLock& lock, Done done) VARNOLT_REQUIRES(mutex_) {
     for (;;) {
       if (pendingNotice_) {
         // Delivered unlocked: the notice may print and redraw.
         std::string text = std::move(*pendingNotice_);
         pendingNotice_.reset();
-        lock.unlock();
+        mutex_.unlock();
         notice_(text);
-        lock.lock();
+        mutex_.lock();
       }
-      if (done()) return;
-      changed_.wait_for(lock, kExitPoll);
-      throwIfExitRequested();
+      if (done()) break;
+      if (pendingExit() != 0) {
+        waiting_ = false;
+        throwIfExitRequested();
+      }
+      progress_.wait_for(lock, kExitPoll);
     }
+    waiting_ = false;
+  }
+
+  bool requestMayReturnNow() const VARNOLT_REQUIRES(mutex_) {
+    return incoming_.empty() && requestMayReturn(timeline_, playedFrame_);
   }
 
   // Nothing queued is left to hear.
-  bool quiet() const {
+  bool quiet() const VARNOLT_REQUIRES(mutex_) {
     return incoming_.empty() &&
            timeline_.end <= playedFrame_ + framesIn(steady_clock::now() - playedAt_);
   }
 
-  void renderLoop() {
+  // Something for the render thread to do before its planned wake-up.
+  bool workWaiting() const VARNOLT_REQUIRES(mutex_) {
+    return stop_ || retryWanted_ || !incoming_.empty() || (waiting_ && !waiterSeen_);
+  }
+
+  void renderLoop() VARNOLT_EXCLUDES(mutex_) {
     std::vector<int16_t> buffer(kChunkFrames);
-    std::unique_lock lock(mutex_);
-    while (!stop_) {
-      if (pendingExit() != 0) changed_.notify_all();
-      if (retryWanted_) {
-        reopenDevice(lock);
+    for (;;) {
+      bool retry = false;
+      {
+        MutexLock lock(mutex_);
+        if (stop_) return;
+        retry = retryWanted_;
+      }
+      if (retry) {
+        reopenDevice();
         continue;
       }
       std::string why;
-      if (!step(buffer, &why)) {
-        fallBack(why);
-        continue;
-      }
-      if (incoming_.empty()) changed_.wait_until(lock, nextWake());
+      if (!step(buffer, &why)) fallBack(why);
     }
   }
 
-  // One look at the sink: how far it has played, new sounds placed, the
-  // waiting request woken when due, and the lead topped up.
-  bool step(std::vector<int16_t>& buffer, std::string* why) {
-    uint64_t played = playedFrame_;
-    if (!sink_.ops->played(sink_.state, &played, why)) return false;
+  // One look at the sink: how far it has played (asked unlocked), then under
+  // the lock new sounds placed, the waiting request woken when due and what
+  // the lead needs decided; then that written unlocked, or a sleep until
+  // there is more to do.
+  bool step(std::vector<int16_t>& buffer, std::string* why) VARNOLT_EXCLUDES(mutex_) {
+    uint64_t played = heard_;
+    if (!sink_->played(&played, why)) return false;
     const auto now = steady_clock::now();
-    if (played > playedFrame_) {
-      playedFrame_ = played;
+    if (played > heard_) {
+      heard_ = played;
       lastAdvance_ = now;
-    } else if (writeFrame_ > playedFrame_ && now - lastAdvance_ > kStallLimit) {
+    } else if (writeFrame_ > heard_ && now - lastAdvance_ > kStallLimit) {
       *why = "the sound device stopped playing";
       return false;
     }
-    playedAt_ = now;
-    if (!incoming_.empty()) placeIncoming();
-    dropPlayed(timeline_, playedFrame_);
-    if (playedFrame_ >= wakeAt_) {
-      wakeAt_ = kNobodyWaits;
-      changed_.notify_all();
+    Timeline plan;
+    uint64_t target = 0;
+    {
+      MutexLock lock(mutex_);
+      playedFrame_ = heard_;
+      playedAt_ = now;
+      if (!incoming_.empty()) placeIncoming();
+      dropPlayed(timeline_, playedFrame_);
+      if (waiting_ && requestMayReturnNow()) progress_.notify_all();
+      target = fillTarget();
+      if (target <= writeFrame_) {
+        const auto wake = nextWake();
+        while (!workWaiting() && steady_clock::now() < wake) work_.wait_until(lock, wake);
+        return true;
+      }
+      plan = segmentsBetween(timeline_, writeFrame_, target);
     }
-    return fill(buffer, why);
+    return fill(plan, target, buffer, why);
   }
 
   // New sounds go right after those queued, or as soon as the sink can still
   // take them whole; the silence already written there is written over.
-  void placeIncoming() {
-    const uint64_t open = std::min(writeFrame_, playedFrame_ + sink_.ops->rewriteMargin);
+  void placeIncoming() VARNOLT_REQUIRES(mutex_) {
+    const uint64_t open = std::min(writeFrame_, playedFrame_ + sink_->rewriteMargin());
     const uint64_t start = std::max(timeline_.end, open);
     queueSounds(timeline_, incoming_, open);
     incoming_.clear();
     writeFrame_ = std::min(writeFrame_, start);
-    changed_.notify_all();
   }
 
-  uint64_t lead() const { return timeline_.segments.empty() ? kIdleLead : kBusyLead; }
+  uint64_t lead() const VARNOLT_REQUIRES(mutex_) {
+    return timeline_.segments.empty() ? kIdleLead : kBusyLead;
+  }
 
-  // Writes what is queued, and silence up to the lead once the lead has run
-  // half down: few, large writes.
-  bool fill(std::vector<int16_t>& buffer, std::string* why) {
-    const uint64_t target = std::max(timeline_.end, playedFrame_ + lead());
-    if (writeFrame_ >= timeline_.end && writeFrame_ > playedFrame_ + lead() / 2) return true;
+  // How far to write now: what is queued, and silence up to the lead once the
+  // lead has run half down (few, large writes); writeFrame_ when nothing is due.
+  uint64_t fillTarget() const VARNOLT_REQUIRES(mutex_) {
+    if (writeFrame_ >= timeline_.end && writeFrame_ > playedFrame_ + lead() / 2) {
+      return writeFrame_;
+    }
+    return std::max(timeline_.end, playedFrame_ + lead());
+  }
+
+  // Renders `plan` from writeFrame_ up to `target` into the sink.
+  bool fill(const Timeline& plan, uint64_t target, std::vector<int16_t>& buffer, std::string* why)
+      VARNOLT_EXCLUDES(mutex_) {
     while (writeFrame_ < target) {
-      const size_t most = writeFrame_ < timeline_.end ? kSoundChunkFrames : buffer.size();
+      const size_t most = writeFrame_ < plan.end ? kSoundChunkFrames : buffer.size();
       const size_t frames = static_cast<size_t>(std::min<uint64_t>(target - writeFrame_, most));
       const std::span<int16_t> chunk(buffer.data(), frames);
-      renderTimeline(timeline_, writeFrame_, chunk);
-      if (!sink_.ops->write(sink_.state, writeFrame_, chunk.data(), frames, why)) return false;
+      renderTimeline(plan, writeFrame_, chunk);
+      if (!sink_->write(writeFrame_, chunk, why)) return false;
       writeFrame_ += frames;
     }
     return true;
@@ -197,80 +251,103 @@ class SinkTonePlayer final : public TonePlayer {
 
   // When the lead runs half down or a waiting request is due, whichever is
   // first; while sounds are queued, not later than kBusyLook.
-  steady_clock::time_point nextWake() const {
+  steady_clock::time_point nextWake() VARNOLT_REQUIRES(mutex_) {
     const uint64_t topUp = writeFrame_ - std::min(writeFrame_, lead() / 2);
-    const uint64_t frame = std::max(std::min(topUp, wakeAt_), playedFrame_);
+    uint64_t frame = topUp;
+    if (waiting_) {
+      frame = std::min(frame, earliestReturnFrame(timeline_, playedFrame_));
+      waiterSeen_ = true;
+    }
+    frame = std::max(frame, playedFrame_);
     auto wake = playedAt_ + timeOf(frame - playedFrame_);
     if (!timeline_.segments.empty()) wake = std::min(wake, steady_clock::now() + kBusyLook);
     return wake;
   }
 
   // The sink failed: go on in silence from where it stood, and say so once.
-  void fallBack(const std::string& why) {
-    const auto now = steady_clock::now();
-    const uint64_t heard = std::min(writeFrame_, playedFrame_ + framesIn(now - playedAt_));
-    sink_.ops->close(sink_.state, writeFrame_);
+  void fallBack(const std::string& why) VARNOLT_EXCLUDES(mutex_) {
+    auto now = steady_clock::now();
+    uint64_t heard = 0;
+    {
+      MutexLock lock(mutex_);
+      heard = std::min(writeFrame_, playedFrame_ + framesIn(now - playedAt_));
+    }
+    sink_->close(writeFrame_);
     sink_ = openClockSink(heard, writeFrame_);
+    now = steady_clock::now();
+    lastAdvance_ = now;
+    MutexLock lock(mutex_);
     lost_ = true;
     nextRetry_ = now + kRetryEvery;
-    lastAdvance_ = now;
     pendingNotice_ = "Sound is off: " + why;
-    changed_.notify_all();
+    progress_.notify_all();
   }
 
   // Asked for by a request while nothing sounds. The device takes over at the
   // frame heard now; the silence written ahead to the stand-in goes with it.
-  void reopenDevice(std::unique_lock<std::mutex>& lock) {
-    lock.unlock();
+  void reopenDevice() VARNOLT_EXCLUDES(mutex_) {
     std::string why;
-    const Sink device = reopen_(&why);
-    lock.lock();
-    retryWanted_ = false;
+    std::unique_ptr<Sink> device = reopen_(&why);
+    const bool opened = device != nullptr;
     const auto now = steady_clock::now();
-    nextRetry_ = now + kRetryEvery;
-    if (device) {
-      uint64_t played = playedFrame_;
+    if (opened) {
+      uint64_t played = heard_;
       std::string ignored;
-      sink_.ops->played(sink_.state, &played, &ignored);
-      sink_.ops->close(sink_.state, played);
-      sink_ = device;
-      playedFrame_ = std::max(playedFrame_, played);
-      writeFrame_ = std::max(playedFrame_, timeline_.end);
-      playedAt_ = lastAdvance_ = now;
+      sink_->played(&played, &ignored);
+      sink_->close(played);
+      sink_ = std::move(device);
+      heard_ = std::max(heard_, played);
+      lastAdvance_ = now;
+    }
+    MutexLock lock(mutex_);
+    retryWanted_ = false;
+    nextRetry_ = now + kRetryEvery;
+    if (opened) {
+      playedFrame_ = heard_;
+      playedAt_ = now;
+      writeFrame_ = std::max(heard_, timeline_.end);
       lost_ = false;
     }
-    changed_.notify_all();
+    progress_.notify_all();
   }
 
-  Sink sink_;  // owned by the render thread once it runs
   std::function<void(std::string_view)> notice_;
   ReopenSink reopen_;
   ToneState state_;  // the program thread's alone
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Sound> incoming_;  // queued by the program thread, placed by the render thread
-  Timeline timeline_;
-  uint64_t writeFrame_ = 0;   // where the next frame handed to the sink goes
-  uint64_t playedFrame_ = 0;  // frames the sink reports heard
-  steady_clock::time_point playedAt_ = steady_clock::now();     // when that was asked
-  steady_clock::time_point lastAdvance_ = steady_clock::now();  // when it last moved
-  std::optional<std::string> pendingNotice_;
-  uint64_t wakeAt_ = kNobodyWaits;  // the played frame a waiting request needs
-  bool lost_ = false;               // sound goes to the stand-in clock
-  steady_clock::time_point nextRetry_ = steady_clock::now() + kRetryEvery;
-  bool retryWanted_ = false;
-  bool stop_ = false;
+  // The render thread's alone while it runs (the destructor's after).
+  std::unique_ptr<Sink> sink_;
+  uint64_t heard_ = 0;                                          // frames the sink reports heard
+  steady_clock::time_point lastAdvance_ = steady_clock::now();  // when that last moved
+  // Where the next frame handed to the sink goes. Moved back by placeIncoming
+  // under the lock, as the render thread's own work; read by nobody else.
+  uint64_t writeFrame_ = 0;
+
+  Mutex mutex_;
+  std::condition_variable_any work_;                        // for the render thread
+  std::condition_variable_any progress_;                    // for the program thread
+  std::vector<Sound> incoming_ VARNOLT_GUARDED_BY(mutex_);  // queued, not yet placed
+  Timeline timeline_ VARNOLT_GUARDED_BY(mutex_);
+  uint64_t playedFrame_ VARNOLT_GUARDED_BY(mutex_) = 0;  // heard_, published
+  steady_clock::time_point playedAt_ VARNOLT_GUARDED_BY(mutex_) = steady_clock::now();
+  std::optional<std::string> pendingNotice_ VARNOLT_GUARDED_BY(mutex_);
+  bool waiting_ VARNOLT_GUARDED_BY(mutex_) = false;     // a request waits for progress
+  bool waiterSeen_ VARNOLT_GUARDED_BY(mutex_) = false;  // and the render thread knows
+  bool lost_ VARNOLT_GUARDED_BY(mutex_) = false;        // sound goes to the stand-in clock
+  steady_clock::time_point nextRetry_ VARNOLT_GUARDED_BY(mutex_) =
+      steady_clock::now() + kRetryEvery;
+  bool retryWanted_ VARNOLT_GUARDED_BY(mutex_) = false;
+  bool stop_ VARNOLT_GUARDED_BY(mutex_) = false;
 
   std::thread render_;  // last: starts once everything above is ready
 };
 
 }  // namespace
 
-std::unique_ptr<TonePlayer> makeSinkTonePlayer(Sink sink,
+std::unique_ptr<TonePlayer> makeSinkTonePlayer(std::unique_ptr<Sink> sink,
                                                std::function<void(std::string_view)> notice,
                                                ReopenSink reopen) {
-  return std::make_unique<SinkTonePlayer>(sink, std::move(notice), std::move(reopen));
+  return std::make_unique<SinkTonePlayer>(std::move(sink), std::move(notice), std::move(reopen));
 }
 
 }  // namespace varnolt

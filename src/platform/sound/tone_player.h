@@ -12,15 +12,15 @@
 
 namespace varnolt {
 
-// Opens the sound device again; an empty Sink and *why while there is none.
-using ReopenSink = std::function<Sink(std::string* why)>;
+// Opens the sound device again; null and *why while there is none.
+using ReopenSink = std::function<std::unique_ptr<Sink>(std::string* why)>;
 
 // Takes over `sink`. If it fails, the player goes on in silence on the steady
-// clock and passes one notice to `notice` from within the next playMusic. An
-// empty `sink` starts out that way, without a notice. With `reopen`, a play
+// clock and passes one notice to `notice` from within the next playMusic. A
+// null `sink` starts out that way, without a notice. With `reopen`, a play
 // request that finds nothing sounding tries the device again (at most every
 // couple of seconds) and the sound comes back from that request on.
-std::unique_ptr<TonePlayer> makeSinkTonePlayer(Sink sink,
+std::unique_ptr<TonePlayer> makeSinkTonePlayer(std::unique_ptr<Sink> sink,
                                                std::function<void(std::string_view)> notice,
                                                ReopenSink reopen = nullptr);
 
