@@ -381,7 +381,8 @@ sink_costs wav "--wav $work/costs.wav"
 sink_costs mute "--mute"
 
 # play_latencies NAME ARGS FILE SKIP: five times from the prompt, E "+" and
-# the time from its Enter to its first sound in FILE; then the key stops it.
+# the time from its Enter to its first sound in FILE (the monitor recording);
+# then the key stops it.
 play_latencies() {
   local name=$1 args=$2 file=$3 skip=$4 w pid times=() i
   w=$(open_window "$bin $args") || die "cannot open a window"
@@ -405,7 +406,6 @@ echo "== how soon a play is heard"
 pulse_record_monitor "$work/latency.raw" || die "no recording of the monitor"
 play_latencies device "" "$work/latency.raw" 0
 pulse_stop_recording
-play_latencies wav "--wav $work/latency.wav" "$work/latency.wav" 44
 
 # --- 5. the table ---------------------------------------------------------------
 
@@ -465,7 +465,6 @@ row "CPU --mute sounding / idle, program %" "${R[cpu_mute]} / ${R[cpu_idle_mute]
 row "wakeups/s idle, --wav / --mute" "${R[wk_idle_wav]} / ${R[wk_idle_mute]}" "" "" "" ""
 row "play: Enter to sound at the monitor, ms" "${R[lat_device]} (max ${R[latmax_device]})" "" "" \
   "<= 50 ms" "$(verdict "${R[latmax_device]} <= 50")"
-row "play: Enter to sound in the WAV, ms" "${R[lat_wav]} (max ${R[latmax_wav]})" "" "" "" ""
 row "null sink latency while sounding, us" "${R[sinklat_varnolt]:-?}" \
   "morse ${R[sinklat_morse]:-?}" "" "" ""
 row "WAV: max element error, samples" "$wav_err" "" "" "0, no drift" \

@@ -44,8 +44,10 @@ stop_and_end() {
 echo "-- no server at start"
 PULSE_SERVER="unix:$work/no-such-socket" tmux_start 80 25
 to_prompt
-tx capture-pane -p -t 0 | grep -q "Sound is off: " || fail "no notice without a server"
+# The device is opened while the first screen shows; its failure is told at
+# the first play, which waits for it.
 repeat_krt
+expect_text "Sound is off: "
 sleep 1
 stop_and_end
 tx kill-server 2>/dev/null || true

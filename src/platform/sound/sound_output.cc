@@ -7,11 +7,13 @@
 namespace varnolt {
 namespace {
 
-// A later try must not hold up the program for long.
+// How long an open waits for the server to answer: at start-up a server may
+// be slow to start; later tries are made again on every play.
+constexpr std::chrono::milliseconds kFirstOpenTimeout{3000};
 constexpr std::chrono::milliseconds kReopenTimeout{500};
 
-std::unique_ptr<Sink> reopenPulseSink(std::string* why) {
-  return openPulseSink(why, kReopenTimeout);
+std::unique_ptr<Sink> openDevice(bool first, std::stop_token stop, std::string* why) {
+  return openPulseSink(why, first ? kFirstOpenTimeout : kReopenTimeout, std::move(stop));
 }
 
 }  // namespace
@@ -20,7 +22,6 @@ std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
                                            std::function<void(std::string_view)> notice,
                                            std::string* error) {
   std::unique_ptr<Sink> sink;
-  ReopenSink reopen;
   std::string why;
   switch (options.mode) {
     case SoundMode::kMute:
@@ -35,12 +36,9 @@ std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
       break;
     case SoundMode::kDevice:
       quietPulseLog();
-      sink = openPulseSink(&why);
-      if (!sink) notice("Sound is off: " + why);
-      reopen = reopenPulseSink;
-      break;
+      return makeDeviceTonePlayer(openDevice, std::move(notice));
   }
-  return makeSinkTonePlayer(std::move(sink), std::move(notice), std::move(reopen));
+  return makeSinkTonePlayer(std::move(sink), std::move(notice));
 }
 
 }  // namespace varnolt

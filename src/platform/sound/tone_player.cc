@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <optional>
+#include <stop_token>
+#include <system_error>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +35,9 @@ constexpr size_t kSoundChunkFrames = kSampleRate / 40;  // 25 ms
 constexpr milliseconds kBusyLook{100};
 // A sink whose clock has stood still this long with frames to play is lost.
 constexpr milliseconds kStallLimit{2000};
-constexpr milliseconds kRetryEvery{2000};
+// A look at the sink this much later than planned means the whole process was
+// stopped (Ctrl-Z) or the machine slept: no fault of the device's.
+constexpr milliseconds kSuspendSlack{500};
 // How often a waiting request looks for an exit request: a signal handler
 // cannot wake a condition variable.
 constexpr milliseconds kExitPoll{50};
@@ -67,8 +71,14 @@ Timeline segmentsBetween(const Timeline& timeline, uint64_t from, uint64_t to) {
 class SinkTonePlayer final : public TonePlayer {
  public:
   SinkTonePlayer(std::unique_ptr<Sink> sink, std::function<void(std::string_view)> notice,
-                 ReopenSink reopen)
-      : SinkTonePlayer(sink == nullptr, std::move(sink), std::move(notice), std::move(reopen)) {}
+                 OpenSink open)
+      : notice_(std::move(notice)),
+        open_(std::move(open)),
+        sink_(sink ? std::move(sink) : openClockSink()),
+        opening_(open_ != nullptr),
+        lost_(open_ != nullptr),
+        retryWanted_(open_ != nullptr),
+        render_([this] { renderLoop(); }) {}
 
   ~SinkTonePlayer() override {
     {
@@ -77,6 +87,9 @@ class SinkTonePlayer final : public TonePlayer {
     }
     work_.notify_all();
     render_.join();
+    // An open still under way gives up at once.
+    opener_.request_stop();
+    if (opener_.joinable()) opener_.join();
     // The render thread is gone: the sink is this thread's now.
     uint64_t played = heard_;
     std::string ignored;
@@ -92,12 +105,11 @@ class SinkTonePlayer final : public TonePlayer {
   void playMusic(std::string_view music) override {
     std::optional<std::vector<Sound>> sounds = parseMusic(music, state_);
     MutexLock lock(mutex_);
+    // A request that comes before the device has answered waits for it.
+    waitUntil(lock, [this]() VARNOLT_REQUIRES(mutex_) { return !opening_; });
     if (sounds && !sounds->empty()) {
-      if (lost_ && reopen_ && quiet() && steady_clock::now() >= nextRetry_) {
-        retryWanted_ = true;
-        work_.notify_all();
-        waitUntil(lock, [this]() VARNOLT_REQUIRES(mutex_) { return !retryWanted_; });
-      }
+      // Without the device, every request that sounds tries it again.
+      if (lost_ && open_) retryWanted_ = true;
       incoming_.insert(incoming_.end(), sounds->begin(), sounds->end());
     }
     // The render thread places new sounds on the timeline first; it wakes us
@@ -110,17 +122,6 @@ class SinkTonePlayer final : public TonePlayer {
   }
 
  private:
-  // Should the render thread fail to start, the members made so far, the sink
-  // among them, are freed as the exception leaves.
-  // `sink` by reference: the public constructor reads it before it is moved.
-  SinkTonePlayer(bool lost, std::unique_ptr<Sink>&& sink,
-                 std::function<void(std::string_view)> notice, ReopenSink reopen)
-      : notice_(std::move(notice)),
-        reopen_(std::move(reopen)),
-        sink_(lost ? openClockSink() : std::move(sink)),
-        lost_(lost),
-        render_([this] { renderLoop(); }) {}
-
   // On the program thread: waits until `done` holds, passing on notices and
   // leaving for an exit request.
   template <typename Done>
@@ -148,32 +149,64 @@ class SinkTonePlayer final : public TonePlayer {
     return incoming_.empty() && requestMayReturn(timeline_, playedFrame_);
   }
 
-  // Nothing queued is left to hear.
-  bool quiet() const VARNOLT_REQUIRES(mutex_) {
-    return incoming_.empty() &&
-           timeline_.end <= playedFrame_ + framesIn(steady_clock::now() - playedAt_);
-  }
-
   // Something for the render thread to do before its planned wake-up.
   bool workWaiting() const VARNOLT_REQUIRES(mutex_) {
-    return stop_ || retryWanted_ || !incoming_.empty() || (waiting_ && !waiterSeen_);
+    return stop_ || (retryWanted_ && !openerBusy_) || openAnswered_ || !incoming_.empty() ||
+           (waiting_ && !waiterSeen_);
   }
 
   void renderLoop() VARNOLT_EXCLUDES(mutex_) {
     std::vector<int16_t> buffer(kChunkFrames);
     for (;;) {
-      bool retry = false;
+      bool startOpen = false;
+      bool answered = false;
+      bool first = false;
+      std::unique_ptr<Sink> device;
+      std::string why;
       {
         MutexLock lock(mutex_);
         if (stop_) return;
-        retry = retryWanted_;
+        first = opening_;
+        if (openAnswered_) {
+          answered = true;
+          openAnswered_ = false;
+          device = std::move(openedSink_);
+          why = openWhy_;
+        } else if (retryWanted_ && !openerBusy_) {
+          startOpen = true;
+          retryWanted_ = false;
+          openerBusy_ = true;
+        }
       }
-      if (retry) {
-        reopenDevice();
-        continue;
+      if (answered) {
+        opener_.join();
+        adoptDevice(std::move(device), first, why);
+      } else if (startOpen) {
+        startOpener(first);
+      } else if (!step(buffer, &why)) {
+        fallBack(why);
       }
+    }
+  }
+
+  // Opens the device on a thread of its own, so the render thread keeps time
+  // meanwhile; the answer is published under the lock.
+  void startOpener(bool first) VARNOLT_EXCLUDES(mutex_) {
+    auto open = [this, first](std::stop_token stop) {
       std::string why;
-      if (!step(buffer, &why)) fallBack(why);
+      std::unique_ptr<Sink> device = open_(first, stop, &why);
+      MutexLock lock(mutex_);
+      openedSink_ = std::move(device);
+      openWhy_ = why;
+      openAnswered_ = true;
+      work_.notify_all();
+    };
+    try {
+      opener_ = std::jthread(open);
+    } catch (const std::system_error&) {
+      MutexLock lock(mutex_);
+      openWhy_ = "the sound device cannot be opened (no thread for it)";
+      openAnswered_ = true;
     }
   }
 
@@ -185,6 +218,8 @@ class SinkTonePlayer final : public TonePlayer {
     uint64_t played = heard_;
     if (!sink_->played(&played, why)) return false;
     const auto now = steady_clock::now();
+    if (now > plannedLook_ + kSuspendSlack) lastAdvance_ = now;
+    plannedLook_ = now;
     if (played > heard_) {
       heard_ = played;
       lastAdvance_ = now;
@@ -204,6 +239,7 @@ class SinkTonePlayer final : public TonePlayer {
       target = fillTarget();
       if (target <= writeFrame_) {
         const auto wake = nextWake();
+        plannedLook_ = wake;
         while (!workWaiting() && steady_clock::now() < wake) work_.wait_until(lock, wake);
         return true;
       }
@@ -278,16 +314,18 @@ class SinkTonePlayer final : public TonePlayer {
     lastAdvance_ = now;
     MutexLock lock(mutex_);
     lost_ = true;
-    nextRetry_ = now + kRetryEvery;
+    offNoticeGiven_ = true;
     pendingNotice_ = "Sound is off: " + why;
     progress_.notify_all();
   }
 
-  // Asked for by a request while nothing sounds. The device takes over at the
-  // frame heard now; the silence written ahead to the stand-in goes with it.
-  void reopenDevice() VARNOLT_EXCLUDES(mutex_) {
-    std::string why;
-    std::unique_ptr<Sink> device = reopen_(&why);
+  // The device has answered an open. Once there, it takes over at the frame
+  // heard now, with what is queued from there on; the silence written ahead to
+  // the stand-in goes with it. The first failure is told; later ones are not,
+  // and a return after a notice is.
+  void adoptDevice(std::unique_ptr<Sink> device, bool first, const std::string& why)
+      VARNOLT_EXCLUDES(mutex_) {
+    openerBusy_ = false;
     const bool opened = device != nullptr;
     const auto now = steady_clock::now();
     if (opened) {
@@ -298,27 +336,34 @@ class SinkTonePlayer final : public TonePlayer {
       sink_ = std::move(device);
       heard_ = std::max(heard_, played);
       lastAdvance_ = now;
+      writeFrame_ = heard_;
     }
     MutexLock lock(mutex_);
-    retryWanted_ = false;
-    nextRetry_ = now + kRetryEvery;
+    opening_ = false;
     if (opened) {
       playedFrame_ = heard_;
       playedAt_ = now;
-      writeFrame_ = std::max(heard_, timeline_.end);
       lost_ = false;
+      retryWanted_ = false;  // asked for by requests while this open was under way
+      if (offNoticeGiven_) pendingNotice_ = "Sound is on again";
+      offNoticeGiven_ = false;
+    } else if (first) {
+      pendingNotice_ = "Sound is off: " + why;
+      offNoticeGiven_ = true;
     }
     progress_.notify_all();
   }
 
   std::function<void(std::string_view)> notice_;
-  ReopenSink reopen_;
+  OpenSink open_;
   ToneState state_;  // the program thread's alone
 
   // The render thread's alone while it runs (the destructor's after).
   std::unique_ptr<Sink> sink_;
   uint64_t heard_ = 0;                                          // frames the sink reports heard
   steady_clock::time_point lastAdvance_ = steady_clock::now();  // when that last moved
+  steady_clock::time_point plannedLook_ = steady_clock::now();  // when the next look is due
+  bool openerBusy_ = false;  // an open is under way on opener_
   // Where the next frame handed to the sink goes. Moved back by placeIncoming
   // under the lock, as the render thread's own work; read by nobody else.
   uint64_t writeFrame_ = 0;
@@ -333,21 +378,29 @@ class SinkTonePlayer final : public TonePlayer {
   std::optional<std::string> pendingNotice_ VARNOLT_GUARDED_BY(mutex_);
   bool waiting_ VARNOLT_GUARDED_BY(mutex_) = false;     // a request waits for progress
   bool waiterSeen_ VARNOLT_GUARDED_BY(mutex_) = false;  // and the render thread knows
-  bool lost_ VARNOLT_GUARDED_BY(mutex_) = false;        // sound goes to the stand-in clock
-  steady_clock::time_point nextRetry_ VARNOLT_GUARDED_BY(mutex_) =
-      steady_clock::now() + kRetryEvery;
-  bool retryWanted_ VARNOLT_GUARDED_BY(mutex_) = false;
+  bool opening_ VARNOLT_GUARDED_BY(mutex_);  // the device has not answered its first open
+  bool lost_ VARNOLT_GUARDED_BY(mutex_);     // sound goes to the stand-in clock
+  bool offNoticeGiven_ VARNOLT_GUARDED_BY(mutex_) = false;  // "Sound is off" was told
+  bool retryWanted_ VARNOLT_GUARDED_BY(mutex_);             // open the device (again)
+  bool openAnswered_ VARNOLT_GUARDED_BY(mutex_) = false;    // the opener has finished:
+  std::unique_ptr<Sink> openedSink_ VARNOLT_GUARDED_BY(mutex_);  // the device or null
+  std::string openWhy_ VARNOLT_GUARDED_BY(mutex_);               // and why not
   bool stop_ VARNOLT_GUARDED_BY(mutex_) = false;
 
-  std::thread render_;  // last: starts once everything above is ready
+  std::jthread opener_;  // the render thread's; it publishes under the lock
+  std::thread render_;   // last: starts once everything above is ready
 };
 
 }  // namespace
 
 std::unique_ptr<TonePlayer> makeSinkTonePlayer(std::unique_ptr<Sink> sink,
-                                               std::function<void(std::string_view)> notice,
-                                               ReopenSink reopen) {
-  return std::make_unique<SinkTonePlayer>(std::move(sink), std::move(notice), std::move(reopen));
+                                               std::function<void(std::string_view)> notice) {
+  return std::make_unique<SinkTonePlayer>(std::move(sink), std::move(notice), nullptr);
+}
+
+std::unique_ptr<TonePlayer> makeDeviceTonePlayer(OpenSink open,
+                                                 std::function<void(std::string_view)> notice) {
+  return std::make_unique<SinkTonePlayer>(nullptr, std::move(notice), std::move(open));
 }
 
 }  // namespace varnolt

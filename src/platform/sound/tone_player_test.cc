@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -193,58 +194,62 @@ TEST(TonePlayerTest, LostSinkGivesOneNoticeAndKeepsTime) {
 struct ReopenCase {
   const char* name;
   bool lostAtStart;  // no device from the start, rather than one lost mid-play
-  int failedTries;   // tries before the device is there again
+  int failedTries;   // tries after the loss before the device is there again
+  const char* offNotice;
 };
 
-// The device comes back: the next request that finds all quiet sounds on it,
-// whole, with the frame clock going on; no retry while sounds play or more
-// often than every couple of seconds.
-TEST(TonePlayerTest, LostDeviceIsTriedAgainWhenQuietAndSoundsAgain) {
+// The device is tried again on every play request while it is missing or
+// lost; once it is back the sound goes on there, whole, with the frame clock
+// going on, and a second notice says so.
+TEST(TonePlayerTest, MissingOrLostDeviceIsTriedOnEveryPlayAndSoundsAgain) {
   const ReopenCase cases[] = {
-      {"lost mid-play, back at the first try", false, 0},
-      {"lost mid-play, back at the second try", false, 1},
-      {"missing at start, back at the first try", true, 0},
+      {"lost mid-play, back at the first try", false, 0, "Sound is off: the fake server went away"},
+      {"lost mid-play, back at the second try", false, 1,
+       "Sound is off: the fake server went away"},
+      {"missing at start, back at the second try", true, 1, "Sound is off: still away"},
   };
   for (const ReopenCase& c : cases) {
     SCOPED_TRACE(c.name);
     FakeDevice first;
     first.failAt = 4800;
     FakeDevice back;
-    int tries = 0;
+    std::atomic<int> tries = 0;
+    std::mutex noticesMutex;
     std::vector<std::string> notices;
     const auto start = steady_clock::now();
     {
-      auto player = makeSinkTonePlayer(
-          c.lostAtStart ? nullptr : fakeSink(first),
-          [&](std::string_view text) { notices.emplace_back(text); },
-          [&](std::string* why) {
-            if (tries++ < c.failedTries) {
+      auto player = makeDeviceTonePlayer(
+          [&](bool, std::stop_token, std::string* why) -> std::unique_ptr<Sink> {
+            const int n = tries++;
+            if (n == 0 && !c.lostAtStart) return fakeSink(first);
+            if (n <= c.failedTries) {
               *why = "still away";
-              return std::unique_ptr<Sink>();
+              return nullptr;
             }
             return fakeSink(back);
+          },
+          [&](std::string_view text) {
+            std::lock_guard lock(noticesMutex);
+            notices.emplace_back(text);
           });
-      for (const char* music : {"T255L16", "A", "A", "A", "A"}) player->playMusic(music);
-      EXPECT_EQ(tries, 0) << "tried while sounding, or too soon";
-      for (int i = 0; i <= c.failedTries; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-        player->playMusic("A");
-        player->playMusic("A");  // right after a try: no other
-        EXPECT_EQ(tries, i + 1);
-      }
-      player->playMusic("P16");
+      player->playMusic("T255L16");
+      for (int i = 0; i < 40 && notices.size() < 2; ++i) player->playMusic("A");
+      for (const char* music : {"A", "A", "P16"}) player->playMusic(music);
     }
-    EXPECT_EQ(notices.size(), c.lostAtStart ? 0u : 1u);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0], c.offNotice);
+    EXPECT_EQ(notices[1], "Sound is on again");
+    EXPECT_EQ(tries, 2 + c.failedTries);
     EXPECT_TRUE(back.closed);
     EXPECT_FALSE(back.badWrite);
-    // Both notes of the last try are on the device whole: 20 steps of tone and
-    // 2 of silence at T255 L16.
+    // The last two notes are on the device whole: 20 steps of tone and 2 of
+    // silence at T255 L16.
     const std::vector<SampleRun> runs = sampleRuns(back.frames);
-    ASSERT_GE(runs.size(), 3u);
-    const size_t at = runs[0].tone ? 0 : 1;
-    EXPECT_EQ(runs[at].frames, 20u * kStepFrames);
-    EXPECT_EQ(runs[at + 1].frames, 2u * kStepFrames);
-    EXPECT_EQ(runs[at + 2].frames, 20u * kStepFrames);
+    ASSERT_GE(runs.size(), 4u);
+    const size_t last = runs.back().tone ? runs.size() - 1 : runs.size() - 2;
+    EXPECT_EQ(runs[last].frames, 20u * kStepFrames);
+    EXPECT_EQ(runs[last - 1].frames, 2u * kStepFrames);
+    EXPECT_EQ(runs[last - 2].frames, 20u * kStepFrames);
     // The device takes over where the clock stood: after what the lost one
     // heard, and no later than real time.
     EXPECT_GE(back.origin, first.heard);
