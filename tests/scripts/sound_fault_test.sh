@@ -78,7 +78,7 @@ pulse_record_monitor "$monitor" || fail "no recording of the monitor"
 tx send-keys -t 0 x
 sleep 7
 type_line +
-expect_text "Enter  NDB IDENT"
+expect_text "Sound is on again"
 sleep 3
 stop_and_end
 pulse_stop_recording

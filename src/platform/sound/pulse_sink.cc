@@ -24,15 +24,18 @@ using std::chrono::milliseconds;
 // The render thread writes by the clock, not when asked: a large request size
 // keeps the server's requests, and the wake-ups they cost, to about one a
 // second. The server splits the target length into twice the request size
-// and twice the device latency, so this asks for about 10 ms at the device:
-// short enough to replace queued silence close ahead, long enough not to wake
-// the server thousands of times a second.
-constexpr uint32_t kRequestBytes = kSampleRate * 2;       // 1 s
-constexpr uint32_t kDeviceBytes = kSampleRate / 100 * 2;  // 10 ms
+// and twice the device latency, so this asks for 25 ms at the device: the
+// server's own work follows that latency (at 10 ms it costs about twice as
+// much), and it is still short enough to replace queued silence close ahead.
+constexpr uint32_t kRequestBytes = kSampleRate * 2;      // 1 s
+constexpr uint32_t kDeviceBytes = kSampleRate / 40 * 2;  // 25 ms
 constexpr uint32_t kTargetBytes = 2 * (kRequestBytes + kDeviceBytes);
 // After an underrun the stream starts again once this much is queued.
 constexpr uint32_t kRestartBytes = kSampleRate / 50 * 2;  // 20 ms
-// Beyond what the server has already mixed for the device plus the way there.
+// Beyond what the server has already mixed for the device (the device
+// latency) plus the way there: sound written inside what is mixed needs the
+// server to rewind, which is not dependable, so the margin stays at least
+// 10 ms above the device latency.
 constexpr uint64_t kRewriteMargin = kSampleRate * 40 / 1000;
 
 class PulseSink final : public Sink {

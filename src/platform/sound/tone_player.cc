@@ -4,8 +4,8 @@
 #include <condition_variable>
 #include <optional>
 #include <stop_token>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -27,9 +27,10 @@ using std::chrono::steady_clock;
 constexpr uint64_t kBusyLead = kSampleRate / 5;  // 200 ms
 constexpr uint64_t kIdleLead = kSampleRate * 2;  // 2 s
 constexpr size_t kChunkFrames = kSampleRate / 2;
-// Sound is written in short pieces, so the first piece of a sound placed just
-// ahead of the frame heard reaches the sink in time even on a slow machine.
-constexpr size_t kSoundChunkFrames = kSampleRate / 40;  // 25 ms
+// The first piece of a write is short, so a sound placed just ahead of the
+// frame heard reaches the sink in time even on a slow machine; the rest of the
+// lead goes in one piece: few, large writes.
+constexpr size_t kFirstPieceFrames = kSampleRate / 40;  // 25 ms
 // While sounds are queued the render thread looks at the sink at least this
 // often, so a failing device is noticed within about one element.
 constexpr milliseconds kBusyLook{100};
@@ -274,8 +275,7 @@ class SinkTonePlayer final : public TonePlayer {
   // Renders `plan` from writeFrame_ up to `target` into the sink.
   bool fill(const Timeline& plan, uint64_t target, std::vector<int16_t>& buffer, std::string* why)
       VARNOLT_EXCLUDES(mutex_) {
-    while (writeFrame_ < target) {
-      const size_t most = writeFrame_ < plan.end ? kSoundChunkFrames : buffer.size();
+    for (size_t most = kFirstPieceFrames; writeFrame_ < target; most = buffer.size()) {
       const size_t frames = static_cast<size_t>(std::min<uint64_t>(target - writeFrame_, most));
       const std::span<int16_t> chunk(buffer.data(), frames);
       renderTimeline(plan, writeFrame_, chunk);
@@ -363,7 +363,7 @@ class SinkTonePlayer final : public TonePlayer {
   uint64_t heard_ = 0;                                          // frames the sink reports heard
   steady_clock::time_point lastAdvance_ = steady_clock::now();  // when that last moved
   steady_clock::time_point plannedLook_ = steady_clock::now();  // when the next look is due
-  bool openerBusy_ = false;  // an open is under way on opener_
+  bool openerBusy_ = false;                                     // an open is under way on opener_
   // Where the next frame handed to the sink goes. Moved back by placeIncoming
   // under the lock, as the render thread's own work; read by nobody else.
   uint64_t writeFrame_ = 0;
@@ -380,9 +380,9 @@ class SinkTonePlayer final : public TonePlayer {
   bool waiterSeen_ VARNOLT_GUARDED_BY(mutex_) = false;  // and the render thread knows
   bool opening_ VARNOLT_GUARDED_BY(mutex_);  // the device has not answered its first open
   bool lost_ VARNOLT_GUARDED_BY(mutex_);     // sound goes to the stand-in clock
-  bool offNoticeGiven_ VARNOLT_GUARDED_BY(mutex_) = false;  // "Sound is off" was told
-  bool retryWanted_ VARNOLT_GUARDED_BY(mutex_);             // open the device (again)
-  bool openAnswered_ VARNOLT_GUARDED_BY(mutex_) = false;    // the opener has finished:
+  bool offNoticeGiven_ VARNOLT_GUARDED_BY(mutex_) = false;       // "Sound is off" was told
+  bool retryWanted_ VARNOLT_GUARDED_BY(mutex_);                  // open the device (again)
+  bool openAnswered_ VARNOLT_GUARDED_BY(mutex_) = false;         // the opener has finished:
   std::unique_ptr<Sink> openedSink_ VARNOLT_GUARDED_BY(mutex_);  // the device or null
   std::string openWhy_ VARNOLT_GUARDED_BY(mutex_);               // and why not
   bool stop_ VARNOLT_GUARDED_BY(mutex_) = false;
