@@ -20,6 +20,7 @@ class NoTerminal final : public Terminal {
   std::optional<int> pollKey() override { return std::nullopt; }
   // Only the demonstration's introduction waits for a key: it ends here.
   int waitKey() override { throw ProgramExit{0}; }
+  void bell() override {}
 };
 
 class StillClock final : public Clock {
