@@ -54,7 +54,8 @@ TEST(SolveMode, ExitStatusTellsFoundNoneOrInvalid) {
     std::size_t errLines;
   };
   const Case cases[] = {
-      {"FA=", 0, "DRE=\nDRT=\nSRE=\nSRT=\n", 0},
+      {"FA=", 0, "DRE\nDRT\nSRE\nSRT\n", 0},
+      {"S", 0, "B=\nH=\nV=\nX=\n", 0},
       {"E E=", 1, "", 1},
       {"fa=", 2, "", 1},
       {"", 2, "", 1},

@@ -38,8 +38,8 @@ expect 2 '' 1 -- --mute
 grep -q "not a terminal" "$err" || { echo "FAIL: no reason given"; failures=$((failures + 1)); }
 
 # Jobs done from the command line: the answer on stdout, a reason on stderr.
-expect 0 '^DRE=$' 0 -- --solve FA=
-[ "$(cat "$out")" = $'DRE=\nDRT=\nSRE=\nSRT=' ] || { echo "FAIL: --solve FA= listed"; sed 's/^/  out: /' "$out"; failures=$((failures + 1)); }
+expect 0 '^DRE$' 0 -- --solve FA=
+[ "$(cat "$out")" = $'DRE\nDRT\nSRE\nSRT' ] || { echo "FAIL: --solve FA= listed"; sed 's/^/  out: /' "$out"; failures=$((failures + 1)); }
 expect 1 '' 1 -- --solve 'E E='
 expect 2 '' 1 -- --solve fa=
 expect 2 '' 1 -- --solve ''
