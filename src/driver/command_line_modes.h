@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/seam.h"
+#include "console/seam.h"
 
 namespace varnolt {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/program.h"
 #include "fakes.h"
-#include "morse/conversion.h"
+#include "screens/conversion.h"
+#include "screens/program.h"
 
 namespace varnolt {
 namespace {
