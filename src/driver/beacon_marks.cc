@@ -1,0 +1,67 @@
+#include "driver/beacon_marks.h"
+
+#include "platform/text_file.h"
+
+namespace varnolt {
+namespace {
+
+// 440, 440.5, 1234.56: as many decimals as the number has.
+std::string numberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+}  // namespace
+
+std::optional<BeaconList> loadBeaconList(const std::string& path, std::FILE* err) {
+  std::string error;
+  std::optional<BeaconList> list;
+  if (const std::optional<std::string> text = readTextFile(path, &error))
+    list = readBeaconList(*text, &error);
+  if (!list) {
+    std::fprintf(err, "varnolt: %s: %s\n", path.c_str(), error.c_str());
+    return std::nullopt;
+  }
+  if (list->skippedRows > 0)
+    std::fprintf(err, "varnolt: %s: %zu %s skipped (no readable frequency and ident)\n",
+                 path.c_str(), list->skippedRows, list->skippedRows == 1 ? "row" : "rows");
+  return list;
+}
+
+std::string beaconMark(const Beacon& beacon) {
+  std::string mark = numberText(beacon.khz) + " kHz";
+  for (const std::string* field : {&beacon.location, &beacon.itu, &beacon.gsq})
+    if (!field->empty()) mark += "  " + *field;
+  return mark;
+}
+
+nlohmann::ordered_json beaconJson(const Beacon& beacon) {
+  nlohmann::ordered_json row = {{"khz", beacon.khz}, {"ident", beacon.ident}};
+  const auto text = [&](const char* key, const std::string& value) {
+    if (!value.empty()) row[key] = value;
+  };
+  const auto number = [&](const char* key, const std::optional<double>& value) {
+    if (value) row[key] = *value;
+  };
+  text("location", beacon.location);
+  text("itu", beacon.itu);
+  text("gsq", beacon.gsq);
+  number("sec", beacon.cycleSeconds);
+  number("lsb", beacon.lsbHz);
+  number("usb", beacon.usbHz);
+  text("pwr", beacon.power);
+  return row;
+}
+
+void printMarkedIdents(const std::vector<IdentBeacons>& idents, std::FILE* out) {
+  for (const IdentBeacons& ident : idents) {
+    std::string text = ident.ident;
+    const std::string indent(ident.ident.size(), ' ');
+    for (std::size_t i = 0; i < ident.beacons.size(); ++i)
+      text += (i == 0 ? "" : "\n" + indent) + "  " + beaconMark(*ident.beacons[i]);
+    std::fprintf(out, "%s\n", text.c_str());
+  }
+}
+
+}  // namespace varnolt

@@ -1,0 +1,40 @@
+// The beacon list beside the idents a command-line mode reports: reading the
+// list the user names, and each ident marked with the list's beacons, as text
+// and as JSON.
+#pragma once
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "beacons/beacon_list.h"
+#include "beacons/matching.h"
+
+namespace varnolt {
+
+// --beacons FILE, with --khz and --khz-tolerance when given.
+struct BeaconLookup {
+  std::string path;
+  std::optional<Tuning> tuning;
+};
+
+// The list in the named file. Rows skipped are counted in one line on `err`;
+// a file that cannot be read or has no frequency or ident column: one line on
+// `err` and nothing.
+std::optional<BeaconList> loadBeaconList(const std::string& path, std::FILE* err);
+
+// "440 kHz  Dresden  DEU  JO61": frequency, location, ITU and grid square,
+// what the list gives of them.
+std::string beaconMark(const Beacon& beacon);
+
+// The row as JSON: "khz" and "ident" always, "location", "itu", "gsq", "sec",
+// "lsb", "usb" and "pwr" when the list gives them.
+nlohmann::ordered_json beaconJson(const Beacon& beacon);
+
+// Each ident on a line, followed by its first beacon's mark; its other beacons
+// on lines of their own beneath, under the first.
+void printMarkedIdents(const std::vector<IdentBeacons>& idents, std::FILE* out);
+
+}  // namespace varnolt

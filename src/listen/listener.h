@@ -1,0 +1,68 @@
+// Hearing beacons in a stream of audio: every keyed tone in the passband,
+// its speed, polarity and repeat cycle, the repetitions read together, and
+// the idents that key it. Pure signal processing: samples in, records out.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "morse/morse_table.h"
+
+namespace varnolt::listen {
+
+enum class Polarity { kPositive, kNegative };
+
+struct HeardSignal {
+  double pitchHz = 0;
+  double wpm = 0;
+  int tempo = 0;  // the trainer's tempo (as its speed command sets it) whose keying sounds alike
+  Polarity polarity = Polarity::kPositive;
+  int repeats = 0;          // repetitions read together
+  double snrDb = 0;         // estimate, in 2.5 kHz
+  double cycleSeconds = 0;  // start of one repetition to the next
+  // One repetition as "_" (tone) and blanks, one character per unit, drawn as
+  // the keying display draws an ident.
+  std::string keying;
+  // Ident notation, e.g. "FA=" (negative heard with a long tone between
+  // repeats), "KRT=" (positive with a DAID).
+  std::string heard;
+  std::vector<std::string> idents;  // the positive idents, best first
+  double confidence = 0;            // 0..1
+  double firstSeconds = 0, lastSeconds = 0;  // where in the recording it was heard
+};
+
+enum class NothingHeard { kNoTone, kToneWithoutKeying };
+
+struct ListenReport {
+  double seconds = 0;
+  std::vector<HeardSignal> signals;  // strongest first
+  NothingHeard nothing = NothingHeard::kNoTone;  // what was found when `signals` is empty
+};
+
+struct LiveStatus {
+  double levelDb = -120;
+  double pitchHz = 0;
+  std::string recentKeying;
+};
+
+// Streaming, in bounded memory; one per recording or live session.
+class Listener {
+ public:
+  Listener(double sampleRate, const MorseTable& table);
+  ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  void feed(std::span<const float> mono);  // any block size, mono, full scale +-1
+  std::vector<HeardSignal> takeNew();      // live: signals whose repetition was read since the last call
+  LiveStatus status() const;
+  ListenReport finish();  // after the last block
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace varnolt::listen
