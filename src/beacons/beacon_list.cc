@@ -1,5 +1,6 @@
 #include "beacons/beacon_list.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -114,6 +115,8 @@ std::optional<BeaconList> readBeaconList(std::string_view text, std::string* err
     return std::nullopt;
   }
   BeaconList list;
+  // One beacon a line at most: reserved once, not regrown through a long list.
+  list.beacons.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   for (CsvRecord record; records.next(record);) {
     std::optional<Beacon> beacon;
     if (!record.malformed) beacon = beaconOf(RowReader(places, record.fields));

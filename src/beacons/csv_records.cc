@@ -15,12 +15,6 @@ std::string_view lineAt(std::string_view text, std::size_t at) {
   return text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
 }
 
-// Neither a record nor part of one: only blanks, or a comment.
-bool isSkippedLine(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(" \t\r");
-  return first == std::string_view::npos || line[first] == '#';
-}
-
 }  // namespace
 
 char detectSeparator(std::string_view headerLine) {
@@ -45,9 +39,15 @@ CsvRecords::CsvRecords(std::string_view text) : text_(text) {
 
 bool CsvRecords::skipNonRecordLines() {
   while (at_ < text_.size()) {
-    const std::string_view line = lineAt(text_, at_);
-    if (!isSkippedLine(line)) return true;
-    at_ += line.size() + 1;
+    // Only as far as the first character that is no blank: a record's line
+    // is not scanned to its end twice.
+    std::size_t first = at_;
+    while (first < text_.size() &&
+           (text_[first] == ' ' || text_[first] == '\t' || text_[first] == '\r'))
+      ++first;
+    if (first < text_.size() && text_[first] != '\n' && text_[first] != '#') return true;
+    const std::size_t newline = text_.find('\n', first);
+    at_ = newline == std::string_view::npos ? text_.size() : newline + 1;
     ++line_;
   }
   return false;

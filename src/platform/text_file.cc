@@ -1,5 +1,8 @@
 #include "platform/text_file.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,10 +23,20 @@ std::optional<std::string> readTextFile(const std::string& path, std::string* er
     *error = std::strerror(errno);
     return std::nullopt;
   }
+  // Read straight into the string, grown to the file's size when it has one, so
+  // that a large file is neither copied nor reallocated on the way in.
   std::string text;
-  char block[1 << 16];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;)
-    text.append(block, got);
+  struct stat status {};
+  if (fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    text.resize(static_cast<std::size_t>(status.st_size));
+  std::size_t size = 0;
+  for (;;) {
+    if (size == text.size()) text.resize(std::max<std::size_t>(2 * size, 1 << 16));
+    const std::size_t got = std::fread(text.data() + size, 1, text.size() - size, file.get());
+    if (got == 0) break;
+    size += got;
+  }
+  text.resize(size);
   if (std::ferror(file.get())) {
     *error = std::strerror(errno);
     return std::nullopt;
