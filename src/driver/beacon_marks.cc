@@ -54,6 +54,12 @@ nlohmann::ordered_json beaconJson(const Beacon& beacon) {
   return row;
 }
 
+nlohmann::ordered_json markedIdentJson(const IdentBeacons& ident) {
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (const Beacon* beacon : ident.beacons) rows.push_back(beaconJson(*beacon));
+  return {{"ident", ident.ident}, {"beacons", std::move(rows)}};
+}
+
 void printMarkedIdents(const std::vector<IdentBeacons>& idents, std::FILE* out) {
   for (const IdentBeacons& ident : idents) {
     std::string text = ident.ident;

@@ -33,6 +33,9 @@ std::string beaconMark(const Beacon& beacon);
 // "lsb", "usb" and "pwr" when the list gives them.
 nlohmann::ordered_json beaconJson(const Beacon& beacon);
 
+// {"ident", "beacons": [rows]}: an ident the list was looked up for.
+nlohmann::ordered_json markedIdentJson(const IdentBeacons& ident);
+
 // Each ident on a line, followed by its first beacon's mark; its other beacons
 // on lines of their own beneath, under the first.
 void printMarkedIdents(const std::vector<IdentBeacons>& idents, std::FILE* out);

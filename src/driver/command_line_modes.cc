@@ -117,14 +117,9 @@ int solveMode(const SolveRequest& request, std::FILE* out, std::FILE* err) {
   }
   if (request.json) {
     nlohmann::ordered_json report = {{"heard", heard}, {"idents", nlohmann::ordered_json::array()}};
-    for (const IdentBeacons& ident : idents) {
-      nlohmann::ordered_json entry = {{"ident", ident.ident}};
-      if (list) {
-        entry["beacons"] = nlohmann::ordered_json::array();
-        for (const Beacon* beacon : ident.beacons) entry["beacons"].push_back(beaconJson(*beacon));
-      }
-      report["idents"].push_back(std::move(entry));
-    }
+    for (const IdentBeacons& ident : idents)
+      report["idents"].push_back(list ? markedIdentJson(ident)
+                                      : nlohmann::ordered_json(ident.ident));
     std::fprintf(out, "%s\n", report.dump().c_str());
   } else {
     printMarkedIdents(idents, out);

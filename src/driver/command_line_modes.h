@@ -18,7 +18,9 @@ namespace varnolt {
 struct SolveRequest {
   std::string heard;
   std::optional<BeaconLookup> beacons;  // the idents marked with a beacon list's rows
-  bool json = false;  // one JSON object: {"heard", "idents": [{"ident", "beacons": [...]}]}
+  // One JSON object, {"heard", "idents": [...]}: the idents as text, or with a
+  // list as {"ident", "beacons": [...]}.
+  bool json = false;
 };
 
 // Every positive ident a heard negative could have come from, one a line:
