@@ -98,14 +98,23 @@ nlohmann::ordered_json markedIdentJson(const IdentBeacons& ident,
   return {{"ident", ident.ident}, {"beacons", std::move(rows)}};
 }
 
-void printMarkedIdents(const std::vector<IdentBeacons>& idents, std::FILE* out) {
-  for (const IdentBeacons& ident : idents) {
-    std::string text = ident.ident;
-    const std::string indent(ident.ident.size(), ' ');
-    for (std::size_t i = 0; i < ident.beacons.size(); ++i)
-      text += (i == 0 ? "" : "\n" + indent) + "  " + beaconMark(*ident.beacons[i]);
-    std::fprintf(out, "%s\n", text.c_str());
+std::string markedIdentLines(const IdentBeacons& ident, std::string_view lead,
+                             const std::optional<MeasuredSignal>& measured) {
+  std::string text = std::string(lead) + ident.ident;
+  const std::string indent(text.size() + 2, ' ');
+  for (std::size_t i = 0; i < ident.beacons.size(); ++i) {
+    text += (i == 0 ? "  " : "\n" + indent) + beaconMark(*ident.beacons[i]);
+    if (measured)
+      if (const std::string compared = comparisonText(*ident.beacons[i], *measured);
+          !compared.empty())
+        text += "\n" + indent + compared;
   }
+  return text + '\n';
+}
+
+void printMarkedIdents(const std::vector<IdentBeacons>& idents, std::FILE* out) {
+  for (const IdentBeacons& ident : idents)
+    std::fputs(markedIdentLines(ident, "", std::nullopt).c_str(), out);
 }
 
 }  // namespace varnolt

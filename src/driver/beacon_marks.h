@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "beacons/beacon_list.h"
@@ -51,8 +52,13 @@ std::string comparisonText(const Beacon& beacon, const MeasuredSignal& measured)
 nlohmann::ordered_json markedIdentJson(const IdentBeacons& ident,
                                        const std::optional<MeasuredSignal>& measured = {});
 
-// Each ident on a line, followed by its first beacon's mark; its other beacons
-// on lines of their own beneath, under the first.
+// `lead` and the ident on a line, followed by its first beacon's mark; its
+// other beacons on lines of their own beneath, under the first; beside a
+// measured signal, what it measured against each beacon beneath that one.
+std::string markedIdentLines(const IdentBeacons& ident, std::string_view lead,
+                             const std::optional<MeasuredSignal>& measured);
+
+// markedIdentLines of each ident, with nothing before them.
 void printMarkedIdents(const std::vector<IdentBeacons>& idents, std::FILE* out);
 
 }  // namespace varnolt

@@ -42,6 +42,18 @@ TEST(BeaconMarks, MeasurementsBesideTheListsRow) {
   EXPECT_EQ(marked["beacons"][0]["pitch_agrees"], true);
   EXPECT_EQ(marked["beacons"][0]["pitch_sideband"], "lsb");
   EXPECT_FALSE(markedIdentJson(ident)["beacons"][0].contains("cycle_agrees"));
+
+  // In text, each beacon's comparison beneath its mark.
+  Beacon other = beacon;
+  other.khz = 1234;
+  other.cycleSeconds.reset();
+  other.location = "";
+  EXPECT_EQ(markedIdentLines({"DRE", {&beacon, &other}}, "  ident ", MeasuredSignal{8.0, 1020}),
+            "  ident DRE  440 kHz  Dresden\n"
+            "             cycle 8 s agrees with the list's 8 s; pitch 1020 Hz agrees with the "
+            "list's LSB 1020 Hz\n"
+            "             1234 kHz\n"
+            "             pitch 1020 Hz agrees with the list's LSB 1020 Hz\n");
 }
 
 }  // namespace
