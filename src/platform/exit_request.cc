@@ -11,7 +11,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "platform/seam.h"
+#include "console/seam.h"
 
 namespace varnolt {
 namespace {
