@@ -78,7 +78,8 @@ class RowReader {
 
 std::optional<Beacon> beaconOf(const RowReader& row) {
   const std::optional<double> khz = row.number(BeaconColumn::kKhz);
-  const std::string_view ident = row.text(BeaconColumn::kIdent);
+  // Should a list write a DAID, the ident is still found by its letters.
+  const std::string_view ident = bareIdent(row.text(BeaconColumn::kIdent));
   if (!khz || *khz <= 0 || ident.empty()) return std::nullopt;
   Beacon beacon;
   beacon.khz = *khz;
@@ -95,6 +96,11 @@ std::optional<Beacon> beaconOf(const RowReader& row) {
 }
 
 }  // namespace
+
+std::string_view bareIdent(std::string_view ident) {
+  while (ident.ends_with('=')) ident.remove_suffix(1);
+  return ident;
+}
 
 std::optional<BeaconList> readBeaconList(std::string_view text, std::string* error) {
   CsvRecords records(text);
