@@ -116,7 +116,10 @@ std::optional<BeaconList> readBeaconList(std::string_view text, std::string* err
   }
   BeaconList list;
   // One beacon a line at most: reserved once, not regrown through a long list.
-  list.beacons.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  // Real rows are longer than 16 bytes; the bound keeps a file of blank lines
+  // from reserving room for millions of beacons.
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  list.beacons.reserve(std::min(lines, text.size() / 16));
   for (CsvRecord record; records.next(record);) {
     std::optional<Beacon> beacon;
     if (!record.malformed) beacon = beaconOf(RowReader(places, record.fields));
