@@ -1,0 +1,239 @@
+#include "listen/tone_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <cstdio>
+#include <cstdlib>
+
+#include "listen/cycle.h"
+#include "listen/levels.h"
+#include "listen/reading.h"
+#include "listen/runs.h"
+#include "listen/tempo.h"
+#include "morse/solver.h"
+
+namespace varnolt::listen {
+namespace {
+
+constexpr std::size_t kShortSmooth = 8;   // frames: 40 ms, shorter than any element
+constexpr double kSteadyShare = 0.3;      // keyed contrast below this share of the level: no keying
+constexpr double kNoiseBandHz = 2500;
+constexpr std::size_t kRecentUnits = 60;
+
+std::size_t framesOf(double frames) { return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(frames))); }
+
+// The runs of a profile filtered to the unit, and the unit they fit, refined twice.
+struct Measured {
+  std::vector<Run> runs;
+  Unit unit;
+};
+std::optional<Measured> measure(std::span<const float> profile, bool circular) {
+  // The filter length whose runs fit Morse timing best: too short lets noise
+  // cut elements, too long runs them together.
+  double bestScore = 0, bestUnit = 0;
+  for (double unit : unitCandidates()) {
+    const double score = fitScore(runsOf(boxcar(profile, framesOf(unit), circular), circular), unit);
+    if (score > bestScore) {
+      bestScore = score;
+      bestUnit = unit;
+    }
+  }
+  if (bestScore <= 0) return std::nullopt;
+  std::vector<Run> runs = runsOf(boxcar(profile, framesOf(bestUnit), circular), circular);
+  std::optional<Unit> unit = fitUnit(runs);
+  for (int pass = 0; pass < 2 && unit; ++pass) {
+    runs = runsOf(boxcar(profile, framesOf(unit->frames), circular), circular);
+    unit = fitUnit(runs);
+  }
+  if (!unit) return std::nullopt;
+  return Measured{std::move(runs), *unit};
+}
+
+const Reading* longest(const std::vector<Reading>& readings) {
+  const Reading* best = nullptr;
+  for (const Reading& r : readings)
+    if (best == nullptr || r.keying.size() > best->keying.size() ||
+        (r.keying.size() == best->keying.size() && r.margin > best->margin))
+      best = &r;
+  return best;
+}
+
+HeardSignal signalOf(const Reading& reading, const Unit& unit, const MorseTable& table) {
+  HeardSignal signal;
+  signal.polarity = reading.polarity;
+  signal.keying = reading.keying;
+  signal.heard = reading.heard;
+  signal.wpm = 1.2 / (unit.frames / kEnvelopeRate);
+  signal.tempo = tempoForDot(unit.dotFrames / kEnvelopeRate);
+  signal.confidence = 0.5 * reading.margin + 0.5 * reading.meanMargin;
+  if (reading.polarity == Polarity::kPositive) {
+    signal.idents = {reading.heard};
+  } else if (isHeardIdent(reading.heard)) {
+    if (auto idents = solveHeard(table, reading.heard)) signal.idents = std::move(*idents);
+  }
+  return signal;
+}
+
+struct FoldedReading {
+  HeardSignal signal;
+  std::vector<std::uint8_t> keyed;  // per frame, as the reading has it
+};
+
+// Read from the repetitions folded over one cycle.
+std::optional<FoldedReading> readFolded(std::span<const float> normalized,
+                                        std::span<const float> weight, double cycle,
+                                        const MorseTable& table) {
+  const Fold rough = foldCycles(normalized, weight, cycle, 0);
+  const std::optional<Measured> first = measure(rough.profile, true);
+  if (!first) return std::nullopt;
+  const Fold fold = foldCycles(normalized, weight, cycle, framesOf(1.5 * first->unit.frames));
+  const std::optional<Measured> measured = measure(fold.profile, true);
+  if (!measured) return std::nullopt;
+  if (std::getenv("LISTEN_DEBUG")) {
+    std::fprintf(stderr, "fold cycle %.1f unit %.1f tsplit %.1f ssplit %.1f:", cycle, measured->unit.frames, measured->unit.toneSplit, measured->unit.spaceSplit);
+    for (const Run& r : measured->runs) std::fprintf(stderr, " %c%.0f", r.tone ? 'T' : 's', r.length);
+    std::fprintf(stderr, "\n");
+  }
+  const std::optional<Polarity> polarity = polarityOf(measured->runs, measured->unit, true);
+  if (!polarity) return std::nullopt;
+  const std::vector<Reading> readings =
+      readSections(measured->runs, measured->unit, true, *polarity, table);
+  const Reading* reading = longest(readings);
+  if (reading == nullptr) return std::nullopt;
+  FoldedReading out{signalOf(*reading, measured->unit, table), {}};
+  HeardSignal& signal = out.signal;
+  signal.cycleSeconds = cycle / kEnvelopeRate;
+  const auto bins = static_cast<double>(fold.profile.size());
+  const double start = std::fmod(reading->start, bins), length = reading->end - reading->start;
+  const auto n = static_cast<double>(normalized.size());
+  bool any = false;
+  for (double repetition : fold.starts) {
+    const double from = repetition + start, to = from + length;
+    const double inside = std::min(to, n) - std::max(from, 0.0);
+    if (inside < 0.5 * length) continue;
+    ++signal.repeats;
+    if (!any) signal.firstSeconds = std::max(from, 0.0) / kEnvelopeRate;
+    signal.lastSeconds = std::min(to, n) / kEnvelopeRate;
+    any = true;
+  }
+  if (signal.repeats == 0) return std::nullopt;
+  // Each frame keyed or not, as the folded cycle says at its place.
+  std::vector<bool> binKeyed(fold.profile.size(), false);
+  for (const Run& run : measured->runs)
+    for (double f = run.start; f < run.start + run.length; ++f)
+      binKeyed[static_cast<std::size_t>(std::fmod(f, bins))] = run.tone;
+  out.keyed.assign(normalized.size(), 0);
+  for (std::size_t r = 0; r < fold.starts.size(); ++r) {
+    const auto from = static_cast<std::ptrdiff_t>(std::lround(fold.starts[r]));
+    const auto to = r + 1 < fold.starts.size() ? static_cast<std::ptrdiff_t>(std::lround(fold.starts[r + 1]))
+                                               : from + static_cast<std::ptrdiff_t>(bins);
+    for (std::ptrdiff_t t = std::max<std::ptrdiff_t>(from, 0); t < std::min<std::ptrdiff_t>(to, static_cast<std::ptrdiff_t>(n)); ++t)
+      out.keyed[static_cast<std::size_t>(t)] = binKeyed[std::min(static_cast<std::size_t>(t - from), binKeyed.size() - 1)];
+  }
+  return out;
+}
+
+// Read repetition by repetition, when the stretch is too short to fold; the
+// reading most of them agree on.
+std::optional<HeardSignal> readEach(std::span<const float> normalized, const MorseTable& table) {
+  const std::optional<Measured> measured = measure(normalized, false);
+  if (!measured) return std::nullopt;
+  const std::optional<Polarity> polarity = polarityOf(measured->runs, measured->unit, false);
+  if (!polarity) return std::nullopt;
+  const std::vector<Reading> readings =
+      readSections(measured->runs, measured->unit, false, *polarity, table);
+  std::map<std::string, int> votes;
+  for (const Reading& r : readings) ++votes[r.heard];
+  const auto best = std::ranges::max_element(votes, {}, [](const auto& v) { return v.second; });
+  if (best == votes.end()) return std::nullopt;
+  std::optional<HeardSignal> signal;
+  for (const Reading& r : readings) {
+    if (r.heard != best->first) continue;
+    if (!signal) {
+      signal = signalOf(r, measured->unit, table);
+      signal->firstSeconds = r.start / kEnvelopeRate;
+    }
+    signal->lastSeconds = r.end / kEnvelopeRate;
+  }
+  signal->repeats = best->second;
+  if (best->second > 1) signal->cycleSeconds = (signal->lastSeconds - signal->firstSeconds) / (best->second - 1);
+  signal->confidence *= static_cast<double>(best->second) / static_cast<double>(readings.size());
+  return signal;
+}
+
+std::string recentKeyingOf(std::span<const float> normalized) {
+  const std::optional<Measured> measured = measure(normalized, false);
+  if (!measured) return {};
+  std::string line;
+  for (const Run& run : measured->runs)
+    line.append(framesOf(run.length / measured->unit.frames), run.tone ? '_' : ' ');
+  return line.size() > kRecentUnits ? line.substr(line.size() - kRecentUnits) : line;
+}
+
+}  // namespace
+
+ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
+                     const MorseTable& table) {
+  ToneReading out;
+  const std::vector<float>& power = tone.power;
+  if (power.size() < 2 * kShortSmooth) return out;
+  const Levels levels =
+      localLevels(boxcar(power, kShortSmooth, false), noiseDensity / 2 * tone.noiseBandwidthHz);
+  if (levels.keyedShare < kSteadyShare) return out;
+  std::vector<float> normalized(power.size()), weight(power.size());
+  for (std::size_t i = 0; i < power.size(); ++i) {
+    normalized[i] = (power[i] - levels.low[i]) / levels.contrast[i];
+    weight[i] = levels.contrast[i] * levels.contrast[i];
+  }
+  out.recentKeying = recentKeyingOf(normalized);
+  if (std::getenv("LISTEN_DEBUG2")) {
+    for (std::size_t i = 0; i < normalized.size(); i += 10) {
+      double m = 0; for (std::size_t j = i; j < std::min(i + 10, normalized.size()); ++j) m += normalized[j];
+      std::fprintf(stderr, "%c", m / 10 > 0.5 ? '#' : m / 10 > 0.25 ? '+' : '.');
+      if ((i / 10) % 100 == 99) std::fprintf(stderr, "  low %.3g c %.3g\n", levels.low[i], levels.contrast[i]);
+    }
+    std::fprintf(stderr, "\n");
+  }
+
+  // Every cycle the envelope may repeat at: the clearest reading, its levels
+  // then measured again from the frames it says are keyed and not, and read
+  // once more. Repetition by repetition only when nothing folds.
+  std::optional<HeardSignal> signal;
+  Levels final = levels;
+  const std::vector<float> smooth = boxcar(power, kShortSmooth, false);
+  for (double cycle : findCycles(boxcar(normalized, kShortSmooth, false))) {
+    std::optional<FoldedReading> folded = readFolded(normalized, weight, cycle, table);
+    if (!folded) continue;
+    Levels again = levelsFromStates(smooth, folded->keyed);
+    std::vector<float> normalizedAgain(power.size()), weightAgain(power.size());
+    for (std::size_t i = 0; i < power.size(); ++i) {
+      normalizedAgain[i] = (power[i] - again.low[i]) / again.contrast[i];
+      weightAgain[i] = again.contrast[i] * again.contrast[i];
+    }
+    if (std::getenv("LISTEN_DEBUG2")) {
+      for (std::size_t i = 0; i < normalizedAgain.size(); i += 10) {
+        double m = 0, k = 0; for (std::size_t j = i; j < std::min(i + 10, normalizedAgain.size()); ++j) m += normalizedAgain[j], k += folded->keyed[j];
+        std::fprintf(stderr, "%c", m / 10 > 0.5 ? (k > 5 ? '#' : '!') : (k > 5 ? '?' : '.'));
+        if ((i / 10) % 100 == 99) std::fprintf(stderr, "  low %.3g c %.3g\n", again.low[i], again.contrast[i]);
+      }
+      std::fprintf(stderr, "\n");
+    }
+    if (std::optional<FoldedReading> better = readFolded(normalizedAgain, weightAgain, cycle, table);
+        better && better->signal.confidence >= folded->signal.confidence) {
+      folded = std::move(better);
+      final = std::move(again);
+    }
+    if (std::getenv("LISTEN_DEBUG")) std::fprintf(stderr, "  -> %s %.2f\n", folded->signal.heard.c_str(), folded->signal.confidence);
+    if (!signal || folded->signal.confidence > signal->confidence) signal = std::move(folded->signal);
+  }
+  if (!signal) signal = readEach(normalized, table);
+  if (!signal) return out;
+  signal->pitchHz = pitchHz;
+  const double signalPower = 2 * final.highLevel - noiseDensity * tone.noiseBandwidthHz;
+  signal->snrDb = 10 * std::log10(std::max(signalPower, 1e-30) / (noiseDensity * kNoiseBandHz + 1e-30));
+  out.signal = std::move(signal);
+  return out;
+}
+
+}  // namespace varnolt::listen
