@@ -64,6 +64,17 @@ std::vector<double> findCycles(std::span<const float> normalized) {
   };
   std::vector<double> cycles{refine(fundamental)};
   if (best != fundamental) cycles.push_back(refine(best));
+  // A half or a third of the best lag, where it peaks too: jitter and fading
+  // can leave the true cycle's peak below the share asked of it.
+  for (std::size_t parts = 2; parts <= 3; ++parts) {
+    const std::size_t guess = best / parts, reach = guess / 30 + 1;
+    if (guess < shortest + reach) break;
+    std::size_t top = guess;
+    for (std::size_t lag = guess - reach; lag <= guess + reach; ++lag)
+      if (acf[lag] > acf[top]) top = lag;
+    if (top != fundamental && acf[top] >= 0.4 * acf[best] && acf[top] > acf[top - 1] && acf[top] >= acf[top + 1])
+      cycles.push_back(refine(top));
+  }
   return cycles;
 }
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <cstdio>
-#include <cstdlib>
 
 #include "listen/cycle.h"
 #include "listen/levels.h"
@@ -90,11 +88,6 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   const Fold fold = foldCycles(normalized, weight, cycle, framesOf(1.5 * first->unit.frames));
   const std::optional<Measured> measured = measure(fold.profile, true);
   if (!measured) return std::nullopt;
-  if (std::getenv("LISTEN_DEBUG")) {
-    std::fprintf(stderr, "fold cycle %.1f unit %.1f tsplit %.1f ssplit %.1f:", cycle, measured->unit.frames, measured->unit.toneSplit, measured->unit.spaceSplit);
-    for (const Run& r : measured->runs) std::fprintf(stderr, " %c%.0f", r.tone ? 'T' : 's', r.length);
-    std::fprintf(stderr, "\n");
-  }
   const std::optional<Polarity> polarity = polarityOf(measured->runs, measured->unit, true);
   if (!polarity) return std::nullopt;
   const std::vector<Reading> readings =
@@ -187,14 +180,6 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
     weight[i] = levels.contrast[i] * levels.contrast[i];
   }
   out.recentKeying = recentKeyingOf(normalized);
-  if (std::getenv("LISTEN_DEBUG2")) {
-    for (std::size_t i = 0; i < normalized.size(); i += 10) {
-      double m = 0; for (std::size_t j = i; j < std::min(i + 10, normalized.size()); ++j) m += normalized[j];
-      std::fprintf(stderr, "%c", m / 10 > 0.5 ? '#' : m / 10 > 0.25 ? '+' : '.');
-      if ((i / 10) % 100 == 99) std::fprintf(stderr, "  low %.3g c %.3g\n", levels.low[i], levels.contrast[i]);
-    }
-    std::fprintf(stderr, "\n");
-  }
 
   // Every cycle the envelope may repeat at: the clearest reading, its levels
   // then measured again from the frames it says are keyed and not, and read
@@ -211,21 +196,16 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
       normalizedAgain[i] = (power[i] - again.low[i]) / again.contrast[i];
       weightAgain[i] = again.contrast[i] * again.contrast[i];
     }
-    if (std::getenv("LISTEN_DEBUG2")) {
-      for (std::size_t i = 0; i < normalizedAgain.size(); i += 10) {
-        double m = 0, k = 0; for (std::size_t j = i; j < std::min(i + 10, normalizedAgain.size()); ++j) m += normalizedAgain[j], k += folded->keyed[j];
-        std::fprintf(stderr, "%c", m / 10 > 0.5 ? (k > 5 ? '#' : '!') : (k > 5 ? '?' : '.'));
-        if ((i / 10) % 100 == 99) std::fprintf(stderr, "  low %.3g c %.3g\n", again.low[i], again.contrast[i]);
-      }
-      std::fprintf(stderr, "\n");
-    }
     if (std::optional<FoldedReading> better = readFolded(normalizedAgain, weightAgain, cycle, table);
         better && better->signal.confidence >= folded->signal.confidence) {
       folded = std::move(better);
       final = std::move(again);
     }
-    if (std::getenv("LISTEN_DEBUG")) std::fprintf(stderr, "  -> %s %.2f\n", folded->signal.heard.c_str(), folded->signal.confidence);
-    if (!signal || folded->signal.confidence > signal->confidence) signal = std::move(folded->signal);
+    // The same reading at a shorter cycle is the cycle: a longer one holds it twice.
+    const bool same = signal && signal->heard == folded->signal.heard && signal->polarity == folded->signal.polarity;
+    if (!signal || (same ? folded->signal.cycleSeconds < signal->cycleSeconds
+                         : folded->signal.confidence > signal->confidence))
+      signal = std::move(folded->signal);
   }
   if (!signal) signal = readEach(normalized, table);
   if (!signal) return out;
