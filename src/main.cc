@@ -1,6 +1,8 @@
 // varnolt: options, the real terminal, clock and tone player, then the program.
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +23,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: varnolt [--mute | --wav FILE] [--help] [--version]\n"
-    "       varnolt --solve HEARD | --convert IDENT\n"
+    "       varnolt --solve HEARD [--beacons FILE [--khz F [--khz-tolerance T]]]\n"
+    "               [--json]\n"
+    "       varnolt --convert IDENT\n"
     "       varnolt --render +IDENT|-IDENT --wav FILE [--repeats N] [--speed T] [--octave K]\n"
     "Shows and sounds the negative keying of NDB idents.\n"
     "  --mute             no sound (timing is kept)\n"
@@ -30,6 +34,13 @@ constexpr std::string_view kUsage =
     "  --screen-dump FILE write the final screen model to FILE (for testing)\n"
     "  --solve HEARD      list every positive ident whose negative sounds like HEARD,\n"
     "                     one a line, and exit (1 when none, 2 for a bad HEARD)\n"
+    "  --beacons FILE     with --solve: mark each ident with the beacons that the\n"
+    "                     beacon list FILE (CSV, see below) holds for it\n"
+    "  --khz F            with --beacons: the receiver was on F kHz; the idents the\n"
+    "                     list holds near F come first, nearest first, the others\n"
+    "                     after them, unmarked\n"
+    "  --khz-tolerance T  how near is near, in kHz (1)\n"
+    "  --json             with --solve: one JSON object instead of lines\n"
     "  --convert IDENT    print the keying display of IDENT and exit (1 for a\n"
     "                     character not in the table); coloured on a terminal unless\n"
     "                     NO_COLOR is set\n"
@@ -40,7 +51,14 @@ constexpr std::string_view kUsage =
     "  --speed T          with --render: tempo 32-255 (150)\n"
     "  --octave K         with --render: octave 0-6 (4)\n"
     "  --help             show this help and exit\n"
-    "  --version          show the version and exit\n";
+    "  --version          show the version and exit\n"
+    "A beacon list is CSV (comma, semicolon or tab between fields) with a header row\n"
+    "naming its columns: KHz (or Freq, Frequency) and ID (or Ident, Call) are needed;\n"
+    "Sec, LSB, USB, ITU, GSQ, Location (or QTH, Name) and PWR are used when there.\n"
+    "Lines starting with # are comments. For example:\n"
+    "  KHz,ID,Location,ITU,GSQ\n"
+    "  440,DRE,Dresden,DEU,JO61\n"
+    "  338,SRT,\"Saint-Rémy, Provence\",F,JN23\n";
 
 // A job done instead of the interactive program.
 struct CommandLineMode {
@@ -54,6 +72,10 @@ struct Options {
   std::optional<CommandLineMode> mode;
   varnolt::RenderOptions render;
   bool renderSettings = false;
+  std::optional<std::string> beaconsPath;
+  std::optional<double> khz;
+  std::optional<double> khzTolerance;
+  bool json = false;
 };
 
 // A whole number written in plain digits, or nothing.
@@ -64,6 +86,17 @@ std::optional<int> wholeNumber(std::string_view text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
+  return value;
+}
+
+// A number not below 0 written with digits and at most one decimal point, or nothing.
+std::optional<double> decimalNumber(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos)
+    return std::nullopt;
+  double value = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (status != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 
@@ -105,6 +138,23 @@ int parseOptions(int argc, char** argv, Options& options) {
         return 2;
       }
       options.mode = CommandLineMode{std::string(arg), argv[++i]};
+    } else if (arg == "--beacons") {
+      if (i + 1 >= argc) {
+        std::fputs("varnolt: --beacons needs a file name (see --help)\n", stderr);
+        return 2;
+      }
+      options.beaconsPath = argv[++i];
+    } else if (arg == "--khz" || arg == "--khz-tolerance") {
+      const std::optional<double> value = i + 1 < argc ? decimalNumber(argv[i + 1]) : std::nullopt;
+      if (!value || (arg == "--khz" && *value <= 0)) {
+        std::fprintf(stderr, "varnolt: %s needs a number of kHz, e.g. 440 or 0.5 (see --help)\n",
+                     argv[i]);
+        return 2;
+      }
+      ++i;
+      (arg == "--khz" ? options.khz : options.khzTolerance) = *value;
+    } else if (arg == "--json") {
+      options.json = true;
     } else if (arg == "--repeats" || arg == "--speed" || arg == "--octave") {
       const std::optional<int> value = i + 1 < argc ? wholeNumber(argv[i + 1]) : std::nullopt;
       if (!value) {
@@ -135,6 +185,16 @@ int main(int argc, char** argv) {
     std::fputs("varnolt: --repeats, --speed and --octave go with --render (see --help)\n", stderr);
     return 2;
   }
+  const bool solving = options.mode && options.mode->option == "--solve";
+  if ((options.beaconsPath || options.json) && !solving) {
+    std::fputs("varnolt: --beacons and --json go with --solve (see --help)\n", stderr);
+    return 2;
+  }
+  if ((options.khz && !options.beaconsPath) || (options.khzTolerance && !options.khz)) {
+    std::fputs("varnolt: --khz goes with --beacons, --khz-tolerance with --khz (see --help)\n",
+               stderr);
+    return 2;
+  }
   if (rendering) {
     if (options.sound.mode != varnolt::SoundMode::kWav) {
       std::fputs("varnolt: --render needs --wav FILE (see --help)\n", stderr);
@@ -147,8 +207,16 @@ int main(int argc, char** argv) {
         stderr);
   }
   if (options.mode) {
-    if (options.mode->option == "--solve")
-      return varnolt::solveMode(options.mode->argument, stdout, stderr);
+    if (solving) {
+      varnolt::SolveRequest request{options.mode->argument, std::nullopt, options.json};
+      if (options.beaconsPath) {
+        request.beacons = varnolt::BeaconLookup{*options.beaconsPath, std::nullopt};
+        if (options.khz)
+          request.beacons->tuning = varnolt::Tuning{
+              *options.khz, options.khzTolerance.value_or(varnolt::kDefaultKhzTolerance)};
+      }
+      return varnolt::solveMode(request, stdout, stderr);
+    }
     const bool colour = isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
     return varnolt::convertMode(options.mode->argument, colour, stdout, stderr);
   }
