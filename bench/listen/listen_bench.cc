@@ -57,7 +57,7 @@ synth::Beacon randomBeacon(std::mt19937& random, double avoidPitch) {
   const double unit = 1.2 / b.wpm;
   b.gapSeconds = std::max(2.0 + 4 * u(random), 12 * unit);
   if (b.daid) {
-    b.daidSeconds = 1 + 1.5 * u(random);
+    b.daidSeconds = std::max(1 + 1.5 * u(random), 7 * unit);  // clearly longer than a dash
     b.gapSeconds = b.daidSeconds + 2 * std::max(0.6 + 0.8 * u(random), 6 * unit);
   }
   b.dotScale = 0.9 + 0.2 * u(random);

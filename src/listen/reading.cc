@@ -7,6 +7,8 @@
 namespace varnolt::listen {
 namespace {
 
+constexpr float kDeepSilence = 0.2f;
+
 bool isLong(const Run& run, const Unit& unit) { return run.length >= unit.longFrames; }
 
 int unitsOf(const Run& run, const Unit& unit) {
@@ -113,10 +115,12 @@ std::vector<Reading> readSections(std::span<const Run> runs, const Unit& unit, b
                                   Polarity polarity, const MorseTable& table) {
   std::vector<Reading> readings;
   const bool positive = polarity == Polarity::kPositive;
-  // The DAID: a long run of the ident's own kind (tone in positive keying) in the gap.
+  // The DAID: a long run of the ident's own kind (tone in positive keying) in
+  // the gap. A negative's must be as deep as keying: a fade of the carrier
+  // between repeats sinks below half its level but stays well above silence.
   bool daid = false;
   for (const Run& run : runs)
-    if (isLong(run, unit) && run.tone == positive) daid = true;
+    if (isLong(run, unit) && run.tone == positive && (positive || run.mean < kDeepSilence)) daid = true;
   for (Section s : sectionsOf(runs, unit, circular)) {
     // Positive sections run from tone to tone, negative ones from silence to silence.
     while (s.first < s.last && runs[s.first].tone != positive) ++s.first;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kFastestUnit = 1.2 / 22 * kEnvelopeRate;  // frames
 constexpr double kSlowestUnit = 1.2 / 3.6 * kEnvelopeRate;
-constexpr double kLongUnits = 5;  // a letter gap is three; the gap between repeats far more
+constexpr double kLongUnits = 4.5;  // a letter gap is three; the gap between repeats far more
 constexpr double kFitSpread = 0.18;  // of a length's logarithm
 
 float marginAt(std::span<const float> profile, std::size_t index, bool tone) {
@@ -61,13 +61,16 @@ std::vector<Run> runsOf(std::span<const float> profile, bool circular) {
     const bool tone = profile[at] > 0.5f;
     std::size_t j = i;
     while (j < n && (profile[(begin + j) % n] > 0.5f) == tone) ++j;
+    double sum = 0;
+    for (std::size_t k = i; k < j; ++k) sum += profile[(begin + k) % n];
     runs.push_back({tone, static_cast<double>(begin + i), static_cast<double>(j - i),
-                    marginAt(profile, begin + (i + j) / 2, tone)});
+                    marginAt(profile, begin + (i + j) / 2, tone),
+                    static_cast<float>(sum / static_cast<double>(j - i))});
     i = j;
   }
   if (circular) {
     const auto longest = std::ranges::max_element(runs, {}, &Run::length);
-    std::ranges::rotate(runs, longest);
+    std::rotate(runs.begin(), longest, runs.end());
   }
   return runs;
 }

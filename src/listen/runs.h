@@ -13,6 +13,7 @@ struct Run {
   double start = 0;   // frames
   double length = 0;  // frames
   float margin = 0;   // how clear of the threshold its middle is, 0..1
+  float mean = 0;     // the profile's mean over it
 };
 
 // Runs of `profile` above and below one half. A circular profile's runs start

@@ -38,10 +38,12 @@ std::optional<Measured> measure(std::span<const float> profile, bool circular) {
     }
   }
   if (bestScore <= 0) return std::nullopt;
-  std::vector<Run> runs = runsOf(boxcar(profile, framesOf(bestUnit), circular), circular);
+  std::vector<float> filtered = boxcar(profile, framesOf(bestUnit), circular);
+  std::vector<Run> runs = runsOf(filtered, circular);
   std::optional<Unit> unit = fitUnit(runs);
   for (int pass = 0; pass < 2 && unit; ++pass) {
-    runs = runsOf(boxcar(profile, framesOf(unit->frames), circular), circular);
+    filtered = boxcar(profile, framesOf(unit->frames), circular);
+    runs = runsOf(filtered, circular);
     unit = fitUnit(runs);
   }
   if (!unit) return std::nullopt;
@@ -75,6 +77,7 @@ HeardSignal signalOf(const Reading& reading, const Unit& unit, const MorseTable&
 
 struct FoldedReading {
   HeardSignal signal;
+  int alike = 0;  // sections of the cycle read the same: more than one, and the cycle is a multiple
   std::vector<std::uint8_t> keyed;  // per frame, as the reading has it
 };
 
@@ -94,8 +97,16 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
       readSections(measured->runs, measured->unit, true, *polarity, table);
   const Reading* reading = longest(readings);
   if (reading == nullptr) return std::nullopt;
-  FoldedReading out{signalOf(*reading, measured->unit, table), {}};
+  FoldedReading out{signalOf(*reading, measured->unit, table), 0, {}};
   HeardSignal& signal = out.signal;
+  out.alike = static_cast<int>(std::ranges::count(readings, reading->heard, &Reading::heard));
+  // Clear only when the whole cycle is: a wrong cycle leaves runs near the threshold.
+  float least = 1, sum = 0;
+  for (const Run& run : measured->runs) {
+    least = std::min(least, run.margin);
+    sum += run.margin;
+  }
+  signal.confidence = 0.5 * least + 0.5 * sum / static_cast<double>(measured->runs.size());
   signal.cycleSeconds = cycle / kEnvelopeRate;
   const auto bins = static_cast<double>(fold.profile.size());
   const double start = std::fmod(reading->start, bins), length = reading->end - reading->start;
@@ -187,9 +198,12 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   std::optional<HeardSignal> signal;
   Levels final = levels;
   const std::vector<float> smooth = boxcar(power, kShortSmooth, false);
-  for (double cycle : findCycles(boxcar(normalized, kShortSmooth, false))) {
+  std::vector<double> cycles = findCycles(boxcar(normalized, kShortSmooth, false));
+  for (std::size_t c = 0; c < cycles.size() && c < 8; ++c) {
+    const double cycle = cycles[c];
     std::optional<FoldedReading> folded = readFolded(normalized, weight, cycle, table);
     if (!folded) continue;
+    if (folded->alike > 1) cycles.push_back(cycle / folded->alike);
     Levels again = levelsFromStates(smooth, folded->keyed);
     std::vector<float> normalizedAgain(power.size()), weightAgain(power.size());
     for (std::size_t i = 0; i < power.size(); ++i) {
@@ -202,7 +216,12 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
       final = std::move(again);
     }
     // The same reading at a shorter cycle is the cycle: a longer one holds it twice.
-    const bool same = signal && signal->heard == folded->signal.heard && signal->polarity == folded->signal.polarity;
+    const auto bare = [](std::string heard) {
+      if (heard.ends_with('=')) heard.pop_back();
+      return heard;
+    };
+    const bool same = signal && bare(signal->heard) == bare(folded->signal.heard) &&
+                      signal->polarity == folded->signal.polarity;
     if (!signal || (same ? folded->signal.cycleSeconds < signal->cycleSeconds
                          : folded->signal.confidence > signal->confidence))
       signal = std::move(folded->signal);
