@@ -1,5 +1,7 @@
 #include "driver/beacon_marks.h"
 
+#include <cmath>
+
 #include "platform/text_file.h"
 
 namespace varnolt {
@@ -10,6 +12,15 @@ std::string numberText(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.10g", value);
   return text;
+}
+
+std::string_view sidebandName(Sideband sideband) {
+  return sideband == Sideband::kLower ? "LSB" : "USB";
+}
+
+std::optional<CycleComparison> cycleOf(const Beacon& beacon, const MeasuredSignal& measured) {
+  if (measured.cycleSeconds <= 0) return std::nullopt;
+  return compareCycle(measured.cycleSeconds, beacon);
 }
 
 }  // namespace
@@ -54,14 +65,56 @@ nlohmann::ordered_json beaconJson(const Beacon& beacon) {
   return row;
 }
 
-void printMarkedIdents(const std::vector<IdentBeacons>& idents, std::FILE* out) {
-  for (const IdentBeacons& ident : idents) {
-    std::string text = ident.ident;
-    const std::string indent(ident.ident.size(), ' ');
-    for (std::size_t i = 0; i < ident.beacons.size(); ++i)
-      text += (i == 0 ? "" : "\n" + indent) + "  " + beaconMark(*ident.beacons[i]);
-    std::fprintf(out, "%s\n", text.c_str());
+std::string comparisonText(const Beacon& beacon, const MeasuredSignal& measured) {
+  const auto verdict = [](bool agrees) {
+    return agrees ? " agrees with the list's " : " is not the list's ";
+  };
+  std::string text;
+  if (const std::optional<CycleComparison> cycle = cycleOf(beacon, measured))
+    text = "cycle " + numberText(std::round(measured.cycleSeconds * 10) / 10) + " s" +
+           verdict(cycle->agrees) + numberText(cycle->listedSeconds) + " s";
+  if (const std::optional<PitchComparison> pitch = comparePitch(measured.pitchHz, beacon))
+    text += (text.empty() ? "pitch " : "; pitch ") + numberText(std::round(measured.pitchHz)) +
+            " Hz" + verdict(pitch->agrees) + std::string(sidebandName(pitch->sideband)) + " " +
+            numberText(pitch->listedHz) + " Hz";
+  return text;
+}
+
+nlohmann::ordered_json markedIdentJson(const IdentBeacons& ident,
+                                       const std::optional<MeasuredSignal>& measured) {
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (const Beacon* beacon : ident.beacons) {
+    nlohmann::ordered_json row = beaconJson(*beacon);
+    if (measured) {
+      if (const std::optional<CycleComparison> cycle = cycleOf(*beacon, *measured))
+        row["cycle_agrees"] = cycle->agrees;
+      if (const std::optional<PitchComparison> pitch = comparePitch(measured->pitchHz, *beacon)) {
+        row["pitch_agrees"] = pitch->agrees;
+        row["pitch_sideband"] = pitch->sideband == Sideband::kLower ? "lsb" : "usb";
+      }
+    }
+    rows.push_back(std::move(row));
   }
+  return {{"ident", ident.ident}, {"beacons", std::move(rows)}};
+}
+
+std::string markedIdentLines(const IdentBeacons& ident, std::string_view lead,
+                             const std::optional<MeasuredSignal>& measured) {
+  std::string text = std::string(lead) + ident.ident;
+  const std::string indent(text.size() + 2, ' ');
+  for (std::size_t i = 0; i < ident.beacons.size(); ++i) {
+    text += (i == 0 ? "  " : "\n" + indent) + beaconMark(*ident.beacons[i]);
+    if (measured)
+      if (const std::string compared = comparisonText(*ident.beacons[i], *measured);
+          !compared.empty())
+        text += "\n" + indent + compared;
+  }
+  return text + '\n';
+}
+
+void printMarkedIdents(const std::vector<IdentBeacons>& idents, std::FILE* out) {
+  for (const IdentBeacons& ident : idents)
+    std::fputs(markedIdentLines(ident, "", std::nullopt).c_str(), out);
 }
 
 }  // namespace varnolt

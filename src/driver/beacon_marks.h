@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "beacons/beacon_list.h"
+#include "beacons/comparison.h"
 #include "beacons/matching.h"
 
 namespace varnolt {
@@ -33,8 +35,30 @@ std::string beaconMark(const Beacon& beacon);
 // "lsb", "usb" and "pwr" when the list gives them.
 nlohmann::ordered_json beaconJson(const Beacon& beacon);
 
-// Each ident on a line, followed by its first beacon's mark; its other beacons
-// on lines of their own beneath, under the first.
+// What a recording measured of a signal, to set beside a list's rows.
+struct MeasuredSignal {
+  double cycleSeconds = 0;  // 0: not measured
+  double pitchHz = 0;
+};
+
+// "cycle 8.1 s agrees with the list's 8.0 s; pitch 1021 Hz agrees with its
+// USB 1020 Hz" (or "..., not the list's ..."), for what the list gives; empty
+// when it gives neither.
+std::string comparisonText(const Beacon& beacon, const MeasuredSignal& measured);
+
+// {"ident", "beacons": [rows]}: an ident the list was looked up for. Beside a
+// measured signal each row also has "cycle_agrees" and "pitch_agrees" (with
+// "pitch_sideband", "lsb" or "usb") where the list gives what they compare.
+nlohmann::ordered_json markedIdentJson(const IdentBeacons& ident,
+                                       const std::optional<MeasuredSignal>& measured = {});
+
+// `lead` and the ident on a line, followed by its first beacon's mark; its
+// other beacons on lines of their own beneath, under the first; beside a
+// measured signal, what it measured against each beacon beneath that one.
+std::string markedIdentLines(const IdentBeacons& ident, std::string_view lead,
+                             const std::optional<MeasuredSignal>& measured);
+
+// markedIdentLines of each ident, with nothing before them.
 void printMarkedIdents(const std::vector<IdentBeacons>& idents, std::FILE* out);
 
 }  // namespace varnolt

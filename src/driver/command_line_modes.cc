@@ -3,10 +3,10 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "morse/conversion.h"
-#include "morse/lookup.h"
-#include "morse/playback.h"
 #include "morse/solver.h"
+#include "screens/conversion.h"
+#include "screens/lookup.h"
+#include "screens/playback.h"
 
 namespace varnolt {
 namespace {
@@ -20,6 +20,7 @@ class NoTerminal final : public Terminal {
   std::optional<int> pollKey() override { return std::nullopt; }
   // Only the demonstration's introduction waits for a key: it ends here.
   int waitKey() override { throw ProgramExit{0}; }
+  void bell() override {}
 };
 
 class StillClock final : public Clock {
@@ -117,14 +118,9 @@ int solveMode(const SolveRequest& request, std::FILE* out, std::FILE* err) {
   }
   if (request.json) {
     nlohmann::ordered_json report = {{"heard", heard}, {"idents", nlohmann::ordered_json::array()}};
-    for (const IdentBeacons& ident : idents) {
-      nlohmann::ordered_json entry = {{"ident", ident.ident}};
-      if (list) {
-        entry["beacons"] = nlohmann::ordered_json::array();
-        for (const Beacon* beacon : ident.beacons) entry["beacons"].push_back(beaconJson(*beacon));
-      }
-      report["idents"].push_back(std::move(entry));
-    }
+    for (const IdentBeacons& ident : idents)
+      report["idents"].push_back(list ? markedIdentJson(ident)
+                                      : nlohmann::ordered_json(ident.ident));
     std::fprintf(out, "%s\n", report.dump().c_str());
   } else {
     printMarkedIdents(idents, out);

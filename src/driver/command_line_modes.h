@@ -10,15 +10,17 @@
 #include <string>
 #include <string_view>
 
+#include "console/seam.h"
 #include "driver/beacon_marks.h"
-#include "platform/seam.h"
 
 namespace varnolt {
 
 struct SolveRequest {
   std::string heard;
   std::optional<BeaconLookup> beacons;  // the idents marked with a beacon list's rows
-  bool json = false;  // one JSON object: {"heard", "idents": [{"ident", "beacons": [...]}]}
+  // One JSON object, {"heard", "idents": [...]}: the idents as text, or with a
+  // list as {"ident", "beacons": [...]}.
+  bool json = false;
 };
 
 // Every positive ident a heard negative could have come from, one a line:

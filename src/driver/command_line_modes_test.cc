@@ -129,11 +129,10 @@ TEST(SolveMode, JsonGivesEachIdentItsBeacons) {
   EXPECT_FALSE(report["idents"][1]["beacons"][0].contains("pwr"));
   EXPECT_EQ(report["idents"][2], nlohmann::json::parse(R"({"ident": "DRT", "beacons": []})"));
 
-  // Without a list there is nothing to mark: the idents alone.
+  // Without a list there is nothing to mark: the idents alone, as --listen gives them.
   const Output plain = solveWithBeacons("FA=", std::nullopt, true);
   EXPECT_EQ(nlohmann::json::parse(plain.out),
-            nlohmann::json::parse(R"({"heard": "FA=", "idents": [{"ident": "DRE"},
-                {"ident": "DRT"}, {"ident": "SRE"}, {"ident": "SRT"}]})"));
+            nlohmann::json::parse(R"({"heard": "FA=", "idents": ["DRE", "DRT", "SRE", "SRT"]})"));
   const Output none = solveWithBeacons("E E=", std::nullopt, true);
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(nlohmann::json::parse(none.out)["idents"], nlohmann::json::array());
