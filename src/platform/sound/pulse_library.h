@@ -34,7 +34,10 @@ namespace varnolt {
   X(stream_disconnect)             \
   X(stream_get_state)              \
   X(stream_write)                  \
-  X(stream_get_time)
+  X(stream_get_time)               \
+  X(stream_cork)                   \
+  X(stream_update_timing_info)     \
+  X(operation_unref)
 
 struct PulseLibrary {
 #define VARNOLT_PULSE_MEMBER(name) decltype(&pa_##name) name;

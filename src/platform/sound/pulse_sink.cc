@@ -37,6 +37,10 @@ constexpr uint32_t kRestartBytes = kSampleRate / 50 * 2;  // 20 ms
 // server to rewind, which is not dependable, so the margin stays at least
 // 10 ms above the device latency.
 constexpr uint64_t kRewriteMargin = kSampleRate * 40 / 1000;
+// The played position is interpolated on the local clock from the server's
+// timing reports, asked for this often while the stream runs and at once
+// after it starts or resumes; none while it is corked, so nothing wakes then.
+constexpr std::chrono::milliseconds kTimingEvery{1000};
 
 class PulseSink final : public Sink {
  public:
@@ -50,6 +54,13 @@ class PulseSink final : public Sink {
   bool played(uint64_t* frames, std::string* why) override {
     pa_.threaded_mainloop_lock(loop_);
     const bool ok = healthy(why);
+    const auto now = std::chrono::steady_clock::now();
+    if (ok && !paused_ && now >= nextTiming_) {
+      if (pa_operation* operation = pa_.stream_update_timing_info(stream_, nullptr, nullptr)) {
+        pa_.operation_unref(operation);
+      }
+      nextTiming_ = now + kTimingEvery;
+    }
     pa_usec_t usec = 0;
     // Before the first timing update there is no position yet: keep the last.
     if (ok && started_ && pa_.stream_get_time(stream_, &usec) == 0) {
@@ -87,6 +98,27 @@ class PulseSink final : public Sink {
 
   void close(uint64_t) override { release(); }
   uint64_t rewriteMargin() const override { return kRewriteMargin; }
+  bool canPause() const override { return true; }
+
+  // Corks the stream: the server neither asks for data nor plays, so neither
+  // it nor this program wakes while nothing sounds.
+  bool setPaused(bool paused, std::string* why) override {
+    pa_.threaded_mainloop_lock(loop_);
+    bool ok = healthy(why);
+    if (ok) {
+      pa_operation* operation = pa_.stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr);
+      if (operation) {
+        pa_.operation_unref(operation);
+        paused_ = paused;
+        nextTiming_ = std::chrono::steady_clock::now();
+      } else {
+        *why = "the sound stream failed (" + errorText() + ")";
+        ok = false;
+      }
+    }
+    pa_.threaded_mainloop_unlock(loop_);
+    return ok;
+  }
 
  private:
   static void onContextState(pa_context*, void* data) { static_cast<PulseSink*>(data)->wakeUp(); }
@@ -167,6 +199,8 @@ class PulseSink final : public Sink {
   uint64_t writeEnd_ = 0;  // where the last write ended
   uint64_t written_ = 0;   // the furthest frame ever written
   uint64_t played_ = 0;
+  bool paused_ = false;
+  std::chrono::steady_clock::time_point nextTiming_;  // the next timing report to ask for
   // Wakes a connect waiting for the server; the library's callbacks only set `wake_`.
   std::mutex mutex_;
   std::condition_variable_any changed_;
@@ -213,8 +247,8 @@ bool PulseSink::openStream(std::string* why) {
   attr.prebuf = kRestartBytes;
   attr.minreq = kRequestBytes;
   attr.fragsize = static_cast<uint32_t>(-1);
-  const auto flags = static_cast<pa_stream_flags_t>(
-      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY);
 
   pa_.threaded_mainloop_lock(loop_);
   stream_ = pa_.stream_new(context_, "Morse tones", &spec, nullptr);

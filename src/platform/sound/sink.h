@@ -36,6 +36,12 @@ class Sink {
   virtual void close(uint64_t endFrame) = 0;
   // How far ahead of the frame heard a write must land to be heard whole.
   virtual uint64_t rewriteMargin() const = 0;
+  // A device that can stand still while nothing sounds, rather than be fed
+  // silence: paused, its clock stops, and it goes on from the same frame with
+  // what was written ahead. Sinks that keep real time (a recording) cannot.
+  virtual bool canPause() const { return false; }
+  // False and *why once the sink has failed.
+  virtual bool setPaused(bool /*paused*/, std::string* /*why*/) { return true; }
 };
 
 // Silence on the steady clock, going on from `playedFrame` heard and

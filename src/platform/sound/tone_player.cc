@@ -26,6 +26,10 @@ using std::chrono::steady_clock;
 // machine; while idle a long one lets the render thread sleep.
 constexpr uint64_t kBusyLead = kSampleRate / 5;  // 200 ms
 constexpr uint64_t kIdleLead = kSampleRate * 2;  // 2 s
+// A device that can pause does so once all has been heard for this long; till
+// then a short idle lead, which is all the server then holds for it.
+constexpr milliseconds kPauseAfter{1000};
+constexpr uint64_t kPausingIdleLead = kSampleRate / 2;  // 500 ms
 constexpr size_t kChunkFrames = kSampleRate / 2;
 // The first piece of a write is short, so a sound placed just ahead of the
 // frame heard reaches the sink in time even on a slow machine; the rest of the
@@ -219,7 +223,8 @@ class SinkTonePlayer final : public TonePlayer {
     uint64_t played = heard_;
     if (!sink_->played(&played, why)) return false;
     const auto now = steady_clock::now();
-    if (now > plannedLook_ + kSuspendSlack) lastAdvance_ = now;
+    // A paused sink's clock stands still by design.
+    if (now > plannedLook_ + kSuspendSlack || paused_) lastAdvance_ = now;
     plannedLook_ = now;
     if (played > heard_) {
       heard_ = played;
@@ -230,6 +235,8 @@ class SinkTonePlayer final : public TonePlayer {
     }
     Timeline plan;
     uint64_t target = 0;
+    bool pauseNow = false;
+    bool resume = false;
     {
       MutexLock lock(mutex_);
       playedFrame_ = heard_;
@@ -237,14 +244,29 @@ class SinkTonePlayer final : public TonePlayer {
       if (!incoming_.empty()) placeIncoming();
       dropPlayed(timeline_, playedFrame_);
       if (waiting_ && requestMayReturnNow()) progress_.notify_all();
+      if (!timeline_.segments.empty() || heard_ < timeline_.end || waiting_) lastBusy_ = now;
+      resume = paused_ && !timeline_.segments.empty();
       target = fillTarget();
       if (target <= writeFrame_) {
-        const auto wake = nextWake();
-        plannedLook_ = wake;
-        while (!workWaiting() && steady_clock::now() < wake) work_.wait_until(lock, wake);
-        return true;
+        pauseNow = !paused_ && sink_->canPause() && now - lastBusy_ >= kPauseAfter;
+        if (!pauseNow) {
+          const auto wake = nextWake();
+          plannedLook_ = wake;
+          while (!workWaiting() && steady_clock::now() < wake) work_.wait_until(lock, wake);
+          return true;
+        }
+      } else {
+        plan = segmentsBetween(timeline_, writeFrame_, target);
       }
-      plan = segmentsBetween(timeline_, writeFrame_, target);
+    }
+    if (pauseNow || resume) {
+      // Resumed before the sound is written: what was written ahead of the
+      // pause comes first, at least the margin of silence, so the first
+      // element starts whole.
+      if (!sink_->setPaused(pauseNow, why)) return false;
+      paused_ = pauseNow;
+      lastAdvance_ = steady_clock::now();
+      if (pauseNow) return true;
     }
     return fill(plan, target, buffer, why);
   }
@@ -260,12 +282,14 @@ class SinkTonePlayer final : public TonePlayer {
   }
 
   uint64_t lead() const VARNOLT_REQUIRES(mutex_) {
-    return timeline_.segments.empty() ? kIdleLead : kBusyLead;
+    if (!timeline_.segments.empty()) return kBusyLead;
+    return sink_->canPause() ? kPausingIdleLead : kIdleLead;
   }
 
   // How far to write now: what is queued, and silence up to the lead once the
   // lead has run half down (few, large writes); writeFrame_ when nothing is due.
   uint64_t fillTarget() const VARNOLT_REQUIRES(mutex_) {
+    if (paused_ && timeline_.segments.empty()) return writeFrame_;
     if (writeFrame_ >= timeline_.end && writeFrame_ > playedFrame_ + lead() / 2) {
       return writeFrame_;
     }
@@ -285,9 +309,14 @@ class SinkTonePlayer final : public TonePlayer {
     return true;
   }
 
-  // When the lead runs half down or a waiting request is due, whichever is
-  // first; while sounds are queued, not later than kBusyLook.
+  // When the lead runs half down, a waiting request is due or the device may
+  // pause, whichever is first; while sounds are queued, not later than
+  // kBusyLook. A paused device needs nothing until there is work.
   steady_clock::time_point nextWake() VARNOLT_REQUIRES(mutex_) {
+    if (paused_) {
+      waiterSeen_ = waiting_;
+      return steady_clock::now() + std::chrono::hours(1);
+    }
     const uint64_t topUp = writeFrame_ - std::min(writeFrame_, lead() / 2);
     uint64_t frame = topUp;
     if (waiting_) {
@@ -297,6 +326,7 @@ class SinkTonePlayer final : public TonePlayer {
     frame = std::max(frame, playedFrame_);
     auto wake = playedAt_ + timeOf(frame - playedFrame_);
     if (!timeline_.segments.empty()) wake = std::min(wake, steady_clock::now() + kBusyLook);
+    if (sink_->canPause()) wake = std::min(wake, lastBusy_ + kPauseAfter);
     return wake;
   }
 
@@ -310,6 +340,7 @@ class SinkTonePlayer final : public TonePlayer {
     }
     sink_->close(writeFrame_);
     sink_ = openClockSink(heard, writeFrame_);
+    paused_ = false;
     now = steady_clock::now();
     lastAdvance_ = now;
     MutexLock lock(mutex_);
@@ -334,6 +365,7 @@ class SinkTonePlayer final : public TonePlayer {
       sink_->played(&played, &ignored);
       sink_->close(played);
       sink_ = std::move(device);
+      paused_ = false;
       heard_ = std::max(heard_, played);
       lastAdvance_ = now;
       writeFrame_ = heard_;
@@ -364,6 +396,8 @@ class SinkTonePlayer final : public TonePlayer {
   steady_clock::time_point lastAdvance_ = steady_clock::now();  // when that last moved
   steady_clock::time_point plannedLook_ = steady_clock::now();  // when the next look is due
   bool openerBusy_ = false;                                     // an open is under way on opener_
+  bool paused_ = false;  // the sink stands still while nothing sounds
+  steady_clock::time_point lastBusy_ = steady_clock::now();  // when something last sounded
   // Where the next frame handed to the sink goes. Moved back by placeIncoming
   // under the lock, as the render thread's own work; read by nobody else.
   uint64_t writeFrame_ = 0;
