@@ -47,7 +47,9 @@ void Console::clearScreen() {
   screen_.col = 1;
 }
 
-void Console::setColour(int colour) { screen_.colour = static_cast<std::uint8_t>(colour & 31); }
+void Console::setColour(Colour colour) {
+  screen_.colour = static_cast<std::uint8_t>(static_cast<std::uint8_t>(colour) & 31);
+}
 
 void Console::moveCursor(int row, int col) {
   screen_.row = std::clamp(row, 1, Screen::kWindowRows);

@@ -80,7 +80,7 @@ TEST(Console, EndingRow24ScrollsRowsOneTo24AndLeavesRow25) {
   ScriptedTerminal terminal;
   FakeClock clock;
   Console console(terminal, clock);
-  console.setColour(14);
+  console.setColour(Colour::kYellow);
   for (int r = 1; r <= 24; ++r) console.printItem("row" + std::to_string(r), Ending::kEndLine);
   const Screen& screen = console.screen();
   EXPECT_EQ(screen.at(1, 4).ch, '2');   // "row2" moved up to row 1
@@ -97,7 +97,7 @@ TEST(Console, ClearScreenBlanksInColourInForceAndHomesTheCursor) {
   FakeClock clock;
   Console console(terminal, clock);
   console.printItem("text", Ending::kEndLine);
-  console.setColour(11);
+  console.setColour(Colour::kLightCyan);
   console.clearScreen();
   EXPECT_EQ(console.screen().at(1, 1).ch, ' ');
   EXPECT_EQ(console.screen().at(24, 80).colour, 11);
@@ -238,7 +238,7 @@ TEST(Console, EchoIsInTheColourInForce) {
   terminal.type("E\n");
   FakeClock clock;
   Console console(terminal, clock);
-  console.setColour(15);
+  console.setColour(Colour::kBrightWhite);
   console.readLine();
   EXPECT_EQ(console.screen().at(1, 1).ch, '?');
   EXPECT_EQ(console.screen().at(1, 3).ch, 'E');
