@@ -1,4 +1,5 @@
 // varnolt: options, the real terminal, clock and tone player, then the program.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,7 +12,10 @@
 
 #include "driver/command_line_modes.h"
 #include "driver/driver.h"
+#include "driver/listen_mode.h"
+#include "platform/audio_file/audio_file.h"
 #include "platform/exit_request.h"
+#include "platform/sound/pulse_source.h"
 #include "platform/sound/sound_output.h"
 #include "platform/sound/wav_render.h"
 #include "platform/system_clock.h"
@@ -23,6 +27,7 @@ constexpr std::string_view kUsage =
     "Usage: varnolt [--mute | --wav FILE] [--help] [--version]\n"
     "       varnolt --solve HEARD | --convert IDENT\n"
     "       varnolt --render +IDENT|-IDENT --wav FILE [--repeats N] [--speed T] [--octave K]\n"
+    "       varnolt --listen [--json] FILE... | --listen [--json] [--source NAME]\n"
     "Shows and sounds the negative keying of NDB idents.\n"
     "  --mute             no sound (timing is kept)\n"
     "  --wav FILE         record the sound into FILE (48 kHz mono WAV) instead of\n"
@@ -39,6 +44,17 @@ constexpr std::string_view kUsage =
     "  --repeats N        with --render: how many repeats (1 or more; 3)\n"
     "  --speed T          with --render: tempo 32-255 (150)\n"
     "  --octave K         with --render: octave 0-6 (4)\n"
+    "  --listen FILE...   read the beacons keyed in recordings (WAV, FLAC, Ogg, ...):\n"
+    "                     pitch, speed, polarity, keying, what was heard and the\n"
+    "                     positive idents; exit 0 when an ident was read, 1 when\n"
+    "                     nothing keyed was heard, 2 for a file that cannot be read\n"
+    "  --listen           without a file: listen live to the sound server's default\n"
+    "                     source, printing each ident as it is read; Ctrl-C ends\n"
+    "                     with the summary\n"
+    "  --source NAME      with --listen: record from the source NAME instead\n"
+    "                     (\"pactl list short sources\" lists them; a monitor such as\n"
+    "                     RECEIVER.monitor hears what that output plays)\n"
+    "  --json             with --listen: one JSON object a line instead of text\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n";
 
@@ -54,7 +70,17 @@ struct Options {
   std::optional<CommandLineMode> mode;
   varnolt::RenderOptions render;
   bool renderSettings = false;
+  bool listening = false;
+  varnolt::ListenOptions listen;  // its files: the arguments that are not options
+  bool listenSettings = false;
 };
+
+// The width of the terminal `fd` is, or 0 when it is none.
+int terminalColumns(int fd) {
+  if (isatty(fd) != 1) return 0;
+  winsize size{};
+  return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
 
 // A whole number written in plain digits, or nothing.
 std::optional<int> wholeNumber(std::string_view text) {
@@ -116,11 +142,53 @@ int parseOptions(int argc, char** argv, Options& options) {
       if (arg == "--repeats") options.render.repeats = *value;
       if (arg == "--speed") options.render.speed = *value;
       if (arg == "--octave") options.render.octave = *value;
+    } else if (arg == "--listen") {
+      options.listening = true;
+    } else if (arg == "--json") {
+      options.listen.json = options.listenSettings = true;
+    } else if (arg == "--source") {
+      if (i + 1 >= argc) {
+        std::fputs("varnolt: --source needs the name of a source (see --help)\n", stderr);
+        return 2;
+      }
+      options.listen.source = argv[++i];
+      options.listenSettings = true;
+      if (options.listen.source.empty()) {
+        std::fputs("varnolt: --source needs the name of a source (see --help)\n", stderr);
+        return 2;
+      }
+    } else if (!arg.starts_with("-")) {
+      options.listen.files.emplace_back(arg);
     } else {
-      std::fprintf(stderr, "varnolt: %s '%s' (see --help)\n",
-                   arg.starts_with("-") ? "unknown option" : "unexpected argument", argv[i]);
+      std::fprintf(stderr, "varnolt: unknown option '%s' (see --help)\n", argv[i]);
       return 2;
     }
+  }
+  return -1;
+}
+
+// Refuses what does not go with --listen; an exit status, or -1.
+int checkListenOptions(const Options& options) {
+  if (!options.listening) {
+    if (!options.listen.files.empty()) {
+      std::fprintf(stderr, "varnolt: unexpected argument '%s' (see --help)\n",
+                   options.listen.files.front().c_str());
+      return 2;
+    }
+    if (options.listenSettings) {
+      std::fputs("varnolt: --json and --source go with --listen (see --help)\n", stderr);
+      return 2;
+    }
+    return -1;
+  }
+  if (options.mode || options.renderSettings || options.sound.mode != varnolt::SoundMode::kDevice ||
+      !options.screenDumpPath.empty()) {
+    std::fputs("varnolt: --listen goes with --json and --source only (see --help)\n", stderr);
+    return 2;
+  }
+  if (!options.listen.files.empty() && !options.listen.source.empty()) {
+    std::fputs("varnolt: --source is for listening live, without a file (see --help)\n", stderr);
+    return 2;
   }
   return -1;
 }
@@ -130,6 +198,22 @@ int parseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (int status = parseOptions(argc, argv, options); status >= 0) return status;
+  if (int status = checkListenOptions(options); status >= 0) return status;
+  const bool colour = isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
+  if (options.listening) {
+    varnolt::ListenOptions& listen = options.listen;
+    listen.colour = colour && !listen.json;
+    listen.statusColumns = terminalColumns(STDERR_FILENO);
+    if (!listen.files.empty())
+      return varnolt::listenFilesMode(listen, varnolt::openAudioFile, stdout, stderr);
+    varnolt::installExitSignals();
+    return varnolt::listenLiveMode(
+        listen,
+        [](const std::string& name, std::string* why) {
+          return varnolt::openPulseSource(name, why);
+        },
+        stdout, stderr);
+  }
   const bool rendering = options.mode && options.mode->option == "--render";
   if (options.renderSettings && !rendering) {
     std::fputs("varnolt: --repeats, --speed and --octave go with --render (see --help)\n", stderr);
@@ -149,7 +233,6 @@ int main(int argc, char** argv) {
   if (options.mode) {
     if (options.mode->option == "--solve")
       return varnolt::solveMode(options.mode->argument, stdout, stderr);
-    const bool colour = isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
     return varnolt::convertMode(options.mode->argument, colour, stdout, stderr);
   }
 

@@ -65,12 +65,6 @@ constexpr Sgr kSgr[] = {
 };
 // clang-format on
 
-std::string_view sgrOf(int colour) {
-  for (const Sgr& sgr : kSgr)
-    if (sgr.colour == colour) return sgr.code;
-  return kSgr[0].code;
-}
-
 // One screen row, trailing blanks dropped; in colour, a code wherever a
 // visible character needs another colour than the one in force.
 std::string rowText(const Screen& screen, int row, bool colour) {
@@ -91,6 +85,12 @@ std::string rowText(const Screen& screen, int row, bool colour) {
 }
 
 }  // namespace
+
+std::string_view sgrOf(int colour) {
+  for (const Sgr& sgr : kSgr)
+    if (sgr.colour == colour) return sgr.code;
+  return kSgr[0].code;
+}
 
 int solveMode(std::string_view heard, std::FILE* out, std::FILE* err) {
   const std::string text(heard);

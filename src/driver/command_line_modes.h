@@ -14,6 +14,10 @@
 
 namespace varnolt {
 
+// The ANSI SGR code that shows text in one of the screen's colours; the
+// normal colour's (7) for one it does not know.
+std::string_view sgrOf(int colour);
+
 // Every positive ident a heard negative could have come from, one a line:
 // 0 when there is one, 1 (with a one-line message) when there is none, 2 for
 // a heard ident that is not written like one.

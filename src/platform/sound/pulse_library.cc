@@ -54,6 +54,10 @@ Loaded load() {
   VARNOLT_BIND(stream_get_state);
   VARNOLT_BIND(stream_write);
   VARNOLT_BIND(stream_get_time);
+  VARNOLT_BIND(stream_connect_record);
+  VARNOLT_BIND(stream_set_read_callback);
+  VARNOLT_BIND(stream_peek);
+  VARNOLT_BIND(stream_drop);
 #undef VARNOLT_BIND
   if (missing) {
     loaded.why =

@@ -34,6 +34,10 @@ struct PulseLibrary {
   decltype(&pa_stream_get_state) stream_get_state;
   decltype(&pa_stream_write) stream_write;
   decltype(&pa_stream_get_time) stream_get_time;
+  decltype(&pa_stream_connect_record) stream_connect_record;
+  decltype(&pa_stream_set_read_callback) stream_set_read_callback;
+  decltype(&pa_stream_peek) stream_peek;
+  decltype(&pa_stream_drop) stream_drop;
 };
 
 // The library, loaded by the first call and kept until the program ends;
