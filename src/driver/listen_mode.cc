@@ -24,6 +24,8 @@ using listen::Polarity;
 
 // Samples handed from the source to the listener at a time.
 constexpr std::size_t kBlockSamples = 8192;
+// The live status line is redrawn at most this often (seconds of sound).
+constexpr double kStatusInterval = 0.1;
 // The screen's colours for a positive keying line and for a negative one.
 constexpr int kPositiveColour = 15;
 constexpr int kNegativeColour = 14;
@@ -239,6 +241,7 @@ int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, st
   StatusLine status(err, options.statusColumns);
   std::vector<float> block(kBlockSamples);
   double seconds = 0;
+  double shownAt = -kStatusInterval;
   int exitStatus = 2;  // unless an exit is requested, only a source gone away ends it
   try {
     for (std::size_t count; (count = source->read(block)) > 0;) {
@@ -252,7 +255,10 @@ int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, st
           if (!options.json) writeSignal(out, signal, options.colour);
         std::fflush(out);
       }
-      status.show(liveStatusText(listener.status(), options.statusColumns));
+      if (status.on() && seconds - shownAt >= kStatusInterval) {
+        shownAt = seconds;
+        status.show(liveStatusText(listener.status(), options.statusColumns));
+      }
     }
   } catch (const ProgramExit& exit) {
     exitStatus = exit.status;
