@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string report = readBack(out);
     if (json && status != 2) {
       check(!report.empty() && report.back() == '\n', "one line");
-      const nlohmann::json object = nlohmann::json::parse(report);
+      const nlohmann::ordered_json object = nlohmann::ordered_json::parse(report);
       check(object.at("signals").is_array(), "signals");
     }
     std::fclose(out);

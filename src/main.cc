@@ -2,6 +2,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: varnolt [--mute | --wav FILE] [--help] [--version]\n"
-    "       varnolt --solve HEARD | --convert IDENT\n"
+    "       varnolt --solve HEARD [--beacons FILE [--khz F [--khz-tolerance T]]]\n"
+    "               [--json]\n"
+    "       varnolt --convert IDENT\n"
     "       varnolt --render +IDENT|-IDENT --wav FILE [--repeats N] [--speed T] [--octave K]\n"
     "       varnolt --listen [--json] FILE... | --listen [--json] [--source NAME]\n"
     "Shows and sounds the negative keying of NDB idents.\n"
@@ -35,6 +39,14 @@ constexpr std::string_view kUsage =
     "  --screen-dump FILE write the final screen model to FILE (for testing)\n"
     "  --solve HEARD      list every positive ident whose negative sounds like HEARD,\n"
     "                     one a line, and exit (1 when none, 2 for a bad HEARD)\n"
+    "  --beacons FILE     with --solve: mark each ident with the beacons that the\n"
+    "                     beacon list FILE (CSV, see below) holds for it\n"
+    "  --khz F            with --beacons: the receiver was on F kHz; the idents the\n"
+    "                     list holds near F come first, nearest first, the others\n"
+    "                     after them, unmarked\n"
+    "  --khz-tolerance T  how near is near, in kHz (1)\n"
+    "  --json             with --solve: one JSON object instead of lines; with\n"
+    "                     --listen: one JSON object a line instead of text\n"
     "  --convert IDENT    print the keying display of IDENT and exit (1 for a\n"
     "                     character not in the table); coloured on a terminal unless\n"
     "                     NO_COLOR is set\n"
@@ -54,9 +66,15 @@ constexpr std::string_view kUsage =
     "  --source NAME      with --listen: record from the source NAME instead\n"
     "                     (\"pactl list short sources\" lists them; a monitor such as\n"
     "                     RECEIVER.monitor hears what that output plays)\n"
-    "  --json             with --listen: one JSON object a line instead of text\n"
     "  --help             show this help and exit\n"
-    "  --version          show the version and exit\n";
+    "  --version          show the version and exit\n"
+    "A beacon list is CSV (comma, semicolon or tab between fields) with a header row\n"
+    "naming its columns: KHz (or Freq, Frequency) and ID (or Ident, Call) are needed;\n"
+    "Sec, LSB, USB, ITU, GSQ, Location (or QTH, Name) and PWR are used when there.\n"
+    "Lines starting with # are comments. For example:\n"
+    "  KHz,ID,Location,ITU,GSQ\n"
+    "  440,DRE,Dresden,DEU,JO61\n"
+    "  338,SRT,\"Saint-Rémy, Provence\",F,JN23\n";
 
 // A job done instead of the interactive program.
 struct CommandLineMode {
@@ -70,9 +88,12 @@ struct Options {
   std::optional<CommandLineMode> mode;
   varnolt::RenderOptions render;
   bool renderSettings = false;
+  std::optional<std::string> beaconsPath;
+  std::optional<double> khz;
+  std::optional<double> khzTolerance;
+  bool json = false;
   bool listening = false;
   varnolt::ListenOptions listen;  // its files: the arguments that are not options
-  bool listenSettings = false;
 };
 
 // The width of the terminal `fd` is, or 0 when it is none.
@@ -90,6 +111,17 @@ std::optional<int> wholeNumber(std::string_view text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
+  return value;
+}
+
+// A number not below 0 written with digits and at most one decimal point, or nothing.
+std::optional<double> decimalNumber(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos)
+    return std::nullopt;
+  double value = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (status != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 
@@ -131,6 +163,23 @@ int parseOptions(int argc, char** argv, Options& options) {
         return 2;
       }
       options.mode = CommandLineMode{std::string(arg), argv[++i]};
+    } else if (arg == "--beacons") {
+      if (i + 1 >= argc) {
+        std::fputs("varnolt: --beacons needs a file name (see --help)\n", stderr);
+        return 2;
+      }
+      options.beaconsPath = argv[++i];
+    } else if (arg == "--khz" || arg == "--khz-tolerance") {
+      const std::optional<double> value = i + 1 < argc ? decimalNumber(argv[i + 1]) : std::nullopt;
+      if (!value || (arg == "--khz" && *value <= 0)) {
+        std::fprintf(stderr, "varnolt: %s needs a number of kHz, e.g. 440 or 0.5 (see --help)\n",
+                     argv[i]);
+        return 2;
+      }
+      ++i;
+      (arg == "--khz" ? options.khz : options.khzTolerance) = *value;
+    } else if (arg == "--json") {
+      options.json = true;
     } else if (arg == "--repeats" || arg == "--speed" || arg == "--octave") {
       const std::optional<int> value = i + 1 < argc ? wholeNumber(argv[i + 1]) : std::nullopt;
       if (!value) {
@@ -144,19 +193,12 @@ int parseOptions(int argc, char** argv, Options& options) {
       if (arg == "--octave") options.render.octave = *value;
     } else if (arg == "--listen") {
       options.listening = true;
-    } else if (arg == "--json") {
-      options.listen.json = options.listenSettings = true;
     } else if (arg == "--source") {
-      if (i + 1 >= argc) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
         std::fputs("varnolt: --source needs the name of a source (see --help)\n", stderr);
         return 2;
       }
       options.listen.source = argv[++i];
-      options.listenSettings = true;
-      if (options.listen.source.empty()) {
-        std::fputs("varnolt: --source needs the name of a source (see --help)\n", stderr);
-        return 2;
-      }
     } else if (!arg.starts_with("-")) {
       options.listen.files.emplace_back(arg);
     } else {
@@ -175,14 +217,15 @@ int checkListenOptions(const Options& options) {
                    options.listen.files.front().c_str());
       return 2;
     }
-    if (options.listenSettings) {
-      std::fputs("varnolt: --json and --source go with --listen (see --help)\n", stderr);
+    if (!options.listen.source.empty()) {
+      std::fputs("varnolt: --source goes with --listen (see --help)\n", stderr);
       return 2;
     }
     return -1;
   }
   if (options.mode || options.renderSettings || options.sound.mode != varnolt::SoundMode::kDevice ||
-      !options.screenDumpPath.empty()) {
+      !options.screenDumpPath.empty() || options.beaconsPath || options.khz ||
+      options.khzTolerance) {
     std::fputs("varnolt: --listen goes with --json and --source only (see --help)\n", stderr);
     return 2;
   }
@@ -193,6 +236,19 @@ int checkListenOptions(const Options& options) {
   return -1;
 }
 
+// --listen: recordings, or live from the sound server.
+int listen(varnolt::ListenOptions& listen, bool colour) {
+  listen.colour = colour && !listen.json;
+  listen.statusColumns = terminalColumns(STDERR_FILENO);
+  if (!listen.files.empty())
+    return varnolt::listenFilesMode(listen, varnolt::openAudioFile, stdout, stderr);
+  varnolt::installExitSignals();
+  return varnolt::listenLiveMode(
+      listen,
+      [](const std::string& name, std::string* why) { return varnolt::openPulseSource(name, why); },
+      stdout, stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,22 +257,24 @@ int main(int argc, char** argv) {
   if (int status = checkListenOptions(options); status >= 0) return status;
   const bool colour = isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
   if (options.listening) {
-    varnolt::ListenOptions& listen = options.listen;
-    listen.colour = colour && !listen.json;
-    listen.statusColumns = terminalColumns(STDERR_FILENO);
-    if (!listen.files.empty())
-      return varnolt::listenFilesMode(listen, varnolt::openAudioFile, stdout, stderr);
-    varnolt::installExitSignals();
-    return varnolt::listenLiveMode(
-        listen,
-        [](const std::string& name, std::string* why) {
-          return varnolt::openPulseSource(name, why);
-        },
-        stdout, stderr);
+    options.listen.json = options.json;
+    return listen(options.listen, colour);
   }
   const bool rendering = options.mode && options.mode->option == "--render";
   if (options.renderSettings && !rendering) {
     std::fputs("varnolt: --repeats, --speed and --octave go with --render (see --help)\n", stderr);
+    return 2;
+  }
+  const bool solving = options.mode && options.mode->option == "--solve";
+  if ((options.beaconsPath || options.json) && !solving) {
+    std::fputs(
+        "varnolt: --beacons goes with --solve, --json with --solve or --listen (see --help)\n",
+        stderr);
+    return 2;
+  }
+  if ((options.khz && !options.beaconsPath) || (options.khzTolerance && !options.khz)) {
+    std::fputs("varnolt: --khz goes with --beacons, --khz-tolerance with --khz (see --help)\n",
+               stderr);
     return 2;
   }
   if (rendering) {
@@ -231,8 +289,16 @@ int main(int argc, char** argv) {
         stderr);
   }
   if (options.mode) {
-    if (options.mode->option == "--solve")
-      return varnolt::solveMode(options.mode->argument, stdout, stderr);
+    if (solving) {
+      varnolt::SolveRequest request{options.mode->argument, std::nullopt, options.json};
+      if (options.beaconsPath) {
+        request.beacons = varnolt::BeaconLookup{*options.beaconsPath, std::nullopt};
+        if (options.khz)
+          request.beacons->tuning = varnolt::Tuning{
+              *options.khz, options.khzTolerance.value_or(varnolt::kDefaultKhzTolerance)};
+      }
+      return varnolt::solveMode(request, stdout, stderr);
+    }
     return varnolt::convertMode(options.mode->argument, colour, stdout, stderr);
   }
 

@@ -40,9 +40,19 @@ const PlayCase kPlayCases[] = {
                         "O0 L9 A P1"},
   {"octave_before_first_play", "E\nt-\n t+\n ", "O0 O4MN T150 L9 A P1 O5 L9 A P1"},
   {"octave_refused",    "t+\n",       "O1"},
-  {"speeds",            "E\n+\n s100\n s31\n s256\n s150.5\n s 60 \n ",
-                        "O4MN T150 L9 A P1 T100 L9 A P1 L9 A P1 L9 A P1 T150.5 L9 A P1 "
-                        "T 60 L9 A P1"},
+  {"speeds",            "E\n+\n s100\n s31\n s256\n s 60 \n s0 4 5\n ",
+                        "O4MN T150 L9 A P1 T100 L9 A P1 L9 A P1 L9 A P1 T 60 L9 A P1 "
+                        "T0 4 5 L9 A P1"},
+  // Only a tempo reaches the tone player: with anything after the digits
+  // nothing is sent, and the positive sounds at the tempo in force.
+  {"speed_articulation", "E\n+\n s150ml\n s150ms\n +\n ",
+                        "O4MN T150 L9 A P1 L9 A P1 L9 A P1 L9 A P1"},
+  {"speed_octave_note", "E\n+\n s150o0\n s100a\n t+\n ",
+                        "O4MN T150 L9 A P1 L9 A P1 L9 A P1 O5 L9 A P1"},
+  {"speed_rests",       "E\n+\n s150p1p1p1p1p1\n s32 p1\n ",
+                        "O4MN T150 L9 A P1 L9 A P1 L9 A P1"},
+  {"speed_not_digits",  "E\n+\n s150.5\n s1e2\n s+100\n s&H64\n s 100x\n ",
+                        "O4MN T150 L9 A P1 L9 A P1 L9 A P1 L9 A P1 L9 A P1 L9 A P1"},
   {"beep_then_octave",  "E\n+\n t+\n Eb\n+\n t+\n ",
                         "O4MN T150 L9 A P1 O5 L9 A P1 O4d8 L9 A P1 O6 L9 A P1"},
   {"abandoned_at_first", "E\n+\n b\n-\n",  "O4MN T150 L9 A P1 O4d8"},

@@ -92,26 +92,42 @@ std::string_view sgrOf(int colour) {
   return kSgr[0].code;
 }
 
-int solveMode(std::string_view heard, std::FILE* out, std::FILE* err) {
-  const std::string text(heard);
+int solveMode(const SolveRequest& request, std::FILE* out, std::FILE* err) {
+  const std::string& heard = request.heard;
   if (!isHeardIdent(heard)) {
     std::fprintf(err,
                  "varnolt: '%s' is not written like an ident (upper-case letters and digits, "
                  "blanks, \"+\" joins, \"=\" at the end)\n",
-                 text.c_str());
+                 heard.c_str());
     return 2;
   }
+  std::optional<BeaconList> list;
+  if (request.beacons && !(list = loadBeaconList(request.beacons->path, err))) return 2;
   const std::optional<std::vector<std::string>> candidates = solveHeard(readMorseTable(), heard);
   if (!candidates) {
-    std::fprintf(err, "varnolt: '%s' has more than %zu possible positives\n", text.c_str(),
+    std::fprintf(err, "varnolt: '%s' has more than %zu possible positives\n", heard.c_str(),
                  kMaxCandidates);
     return 2;
   }
+  std::vector<IdentBeacons> idents;
+  if (list) {
+    idents = matchIdents(*list, *candidates, request.beacons->tuning);
+  } else {
+    for (const std::string& candidate : *candidates) idents.push_back({candidate, {}});
+  }
+  if (request.json) {
+    nlohmann::ordered_json report = {{"heard", heard}, {"idents", nlohmann::ordered_json::array()}};
+    for (const IdentBeacons& ident : idents)
+      report["idents"].push_back(list ? markedIdentJson(ident)
+                                      : nlohmann::ordered_json(ident.ident));
+    std::fprintf(out, "%s\n", report.dump().c_str());
+  } else {
+    printMarkedIdents(idents, out);
+  }
   if (candidates->empty()) {
-    std::fprintf(err, "varnolt: no positive ident keys the negative '%s'\n", text.c_str());
+    std::fprintf(err, "varnolt: no positive ident keys the negative '%s'\n", heard.c_str());
     return 1;
   }
-  for (const std::string& candidate : *candidates) std::fprintf(out, "%s\n", candidate.c_str());
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/beacon_marks.h"
 #include "platform/seam.h"
 
 namespace varnolt {
@@ -18,10 +19,20 @@ namespace varnolt {
 // normal colour's (7) for one it does not know.
 std::string_view sgrOf(int colour);
 
+struct SolveRequest {
+  std::string heard;
+  std::optional<BeaconLookup> beacons;  // the idents marked with a beacon list's rows
+  // One JSON object, {"heard", "idents": [...]}: the idents as text, or with a
+  // list as {"ident", "beacons": [...]}.
+  bool json = false;
+};
+
 // Every positive ident a heard negative could have come from, one a line:
 // 0 when there is one, 1 (with a one-line message) when there is none, 2 for
-// a heard ident that is not written like one.
-int solveMode(std::string_view heard, std::FILE* out, std::FILE* err);
+// a heard ident that is not written like one or a beacon list that cannot be
+// read. With a list, the idents it holds (near the frequency, when given)
+// come first, each marked with its beacons.
+int solveMode(const SolveRequest& request, std::FILE* out, std::FILE* err);
 
 // The keying display of `ident`, exactly as the screen shows it: plain text,
 // or with the screen's colours as ANSI SGR codes. 1 with the program's own

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@ Output capture(const std::function<int(std::FILE*, std::FILE*)>& mode) {
 }
 
 Output solve(std::string_view heard) {
-  return capture([&](std::FILE* out, std::FILE* err) { return solveMode(heard, out, err); });
+  SolveRequest request;
+  request.heard = heard;
+  return capture([&](std::FILE* out, std::FILE* err) { return solveMode(request, out, err); });
 }
 
 Output convert(std::string_view ident, bool colour = false) {
@@ -54,7 +57,8 @@ TEST(SolveMode, ExitStatusTellsFoundNoneOrInvalid) {
     std::size_t errLines;
   };
   const Case cases[] = {
-      {"FA=", 0, "DRE=\nDRT=\nSRE=\nSRT=\n", 0},
+      {"FA=", 0, "DRE\nDRT\nSRE\nSRT\n", 0},
+      {"S", 0, "B=\nH=\nV=\nX=\n", 0},
       {"E E=", 1, "", 1},
       {"fa=", 2, "", 1},
       {"", 2, "", 1},
@@ -65,6 +69,85 @@ TEST(SolveMode, ExitStatusTellsFoundNoneOrInvalid) {
     EXPECT_EQ(run.status, c.status) << c.heard;
     EXPECT_EQ(run.out, c.out) << c.heard;
     EXPECT_EQ(lineCount(run.err), c.errLines) << c.heard << ": " << run.err;
+  }
+}
+
+const std::string kBeaconList = std::string(VARNOLT_TEST_DATA_DIR) + "/beacons.csv";
+
+Output solveWithBeacons(const std::string& heard, const std::optional<BeaconLookup>& beacons,
+                        bool json = false) {
+  const SolveRequest request{heard, beacons, json};
+  return capture([&](std::FILE* out, std::FILE* err) { return solveMode(request, out, err); });
+}
+
+TEST(SolveMode, IdentsTheListHoldsNearTheFrequencyComeFirstMarked) {
+  struct Case {
+    std::optional<Tuning> tuning;
+    const char* out;
+  };
+  const Case cases[] = {
+      {Tuning{440, 1},
+       "DRE  440 kHz  Dresden, Klotzsche  DEU  JO61\n"
+       "SRT  440.7 kHz  Šternberk  CZE  JO70\n"
+       "DRT\n"
+       "SRE\n"},
+      {Tuning{440.6, 0.7},
+       "SRT  440.7 kHz  Šternberk  CZE  JO70\n"
+       "DRE  440 kHz  Dresden, Klotzsche  DEU  JO61\n"
+       "DRT\n"
+       "SRE\n"},
+      {Tuning{100, 1}, "DRE\nDRT\nSRE\nSRT\n"},
+      // Not tuned: every beacon of each ident, in the solver's order.
+      {std::nullopt,
+       "DRE  440 kHz  Dresden, Klotzsche  DEU  JO61\n"
+       "     1234 kHz  Drevsjø  NOR  JP20\n"
+       "DRT  325 kHz  Dartmouth  USA  EM12\n"
+       "SRE  383 kHz  Saint-Renan \"Lann\"  FRA  IN88\n"
+       "SRT  440.7 kHz  Šternberk  CZE  JO70\n"},
+  };
+  for (const Case& c : cases) {
+    const Output run = solveWithBeacons("FA=", BeaconLookup{kBeaconList, c.tuning});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err,
+              "varnolt: " + kBeaconList + ": 1 row skipped (no readable frequency and ident)\n");
+  }
+}
+
+TEST(SolveMode, JsonGivesEachIdentItsBeacons) {
+  const Output run = solveWithBeacons("FA=", BeaconLookup{kBeaconList, Tuning{440, 1}}, true);
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(lineCount(run.out), 1u);
+  const nlohmann::json report = nlohmann::json::parse(run.out);
+  EXPECT_EQ(report["heard"], "FA=");
+  ASSERT_EQ(report["idents"].size(), 4u);
+  EXPECT_EQ(report["idents"][0],
+            nlohmann::json::parse(R"({"ident": "DRE", "beacons": [{"khz": 440, "ident": "DRE",
+                "sec": 8, "lsb": 1020, "usb": 1020, "itu": "DEU", "gsq": "JO61",
+                "location": "Dresden, Klotzsche", "pwr": "25"}]})"));
+  EXPECT_EQ(report["idents"][1]["ident"], "SRT");
+  EXPECT_FALSE(report["idents"][1]["beacons"][0].contains("pwr"));
+  EXPECT_EQ(report["idents"][2], nlohmann::json::parse(R"({"ident": "DRT", "beacons": []})"));
+
+  // Without a list there is nothing to mark: the idents alone, as --listen gives them.
+  const Output plain = solveWithBeacons("FA=", std::nullopt, true);
+  EXPECT_EQ(nlohmann::json::parse(plain.out),
+            nlohmann::json::parse(R"({"heard": "FA=", "idents": ["DRE", "DRT", "SRE", "SRT"]})"));
+  const Output none = solveWithBeacons("E E=", std::nullopt, true);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(nlohmann::json::parse(none.out)["idents"], nlohmann::json::array());
+}
+
+TEST(SolveMode, RefusesAListItCannotUse) {
+  const std::string noColumns = ::testing::TempDir() + "/no_columns.csv";
+  std::ofstream(noColumns) << "Freq kHz,Ident code\n440,DRE\n";
+  const std::string cases[] = {noColumns, kBeaconList + ".missing", VARNOLT_TEST_DATA_DIR};
+  for (const std::string& path : cases) {
+    const Output run = solveWithBeacons("FA=", BeaconLookup{path, std::nullopt});
+    EXPECT_EQ(run.status, 2) << path;
+    EXPECT_EQ(run.out, "") << path;
+    EXPECT_EQ(lineCount(run.err), 1u) << path << ": " << run.err;
+    EXPECT_TRUE(run.err.starts_with("varnolt: " + path + ": ")) << run.err;
   }
 }
 

@@ -93,7 +93,7 @@ void writeReport(std::FILE* out, const std::string& name, const ListenReport& re
 
 // ---- JSON ------------------------------------------------------------------
 
-nlohmann::json signalJson(const HeardSignal& signal) {
+nlohmann::ordered_json signalJson(const HeardSignal& signal) {
   return {
       {"pitch_hz", rounded(signal.pitchHz, 0.1)},
       {"wpm", rounded(signal.wpm, 0.01)},
@@ -109,16 +109,17 @@ nlohmann::json signalJson(const HeardSignal& signal) {
 }
 
 // `key` names where the audio came from: "file" or "source".
-nlohmann::json reportJson(std::string_view key, const std::string& name, double seconds,
-                          const std::vector<HeardSignal>& signals) {
-  nlohmann::json list = nlohmann::json::array();
+nlohmann::ordered_json reportJson(std::string_view key, const std::string& name, double seconds,
+                                  const std::vector<HeardSignal>& signals) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const HeardSignal& signal : signals) list.push_back(signalJson(signal));
   return {{key, name}, {"seconds", rounded(seconds, 0.001)}, {"signals", std::move(list)}};
 }
 
-void writeJsonLine(std::FILE* out, const nlohmann::json& object) {
+void writeJsonLine(std::FILE* out, const nlohmann::ordered_json& object) {
   // A file name need not be UTF-8: its stray bytes are replaced, never thrown on.
-  const std::string line = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string line =
+      object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   std::fprintf(out, "%s\n", line.c_str());
 }
 

@@ -30,6 +30,15 @@ void append(std::vector<std::string_view>& out, Requests requests) {
   out.insert(out.end(), requests.begin(), requests.end());
 }
 
+// The tone player's language knows more than tempos (articulation, octaves,
+// notes, rests), so a speed text goes to it only when it is a tempo and
+// nothing else: digits, with blanks where the language skips them.
+bool isTempoText(std::string_view text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return std::ranges::any_of(text, digit) &&
+         std::ranges::all_of(text, [&](char c) { return digit(c) || c == ' '; });
+}
+
 }  // namespace
 
 std::vector<std::string_view> repetitionRequests(std::string_view playLine, bool daid,
@@ -90,7 +99,9 @@ Next changeOctave(Program& program) {
 }
 
 Next changeSpeed(Program& program, float speed) {
-  if (speed >= 32 && speed <= 255) program.tone.playMusic("T" + program.commandLine.substr(1));
+  const std::string_view text = std::string_view(program.commandLine).substr(1);
+  if (isTempoText(text) && speed >= 32 && speed <= 255)
+    program.tone.playMusic("T" + std::string(text));
   program.commandLine = "+";
   return playMorse(program);
 }

@@ -161,8 +161,10 @@ bool isHeardIdent(std::string_view heard) {
 
 std::optional<std::vector<std::string>> solveHeard(const MorseTable& table, std::string_view heard,
                                                    std::size_t limit) {
-  const std::string_view daid = heard.ends_with('=') ? "=" : "";
-  heard.remove_suffix(daid.size());
+  // A heard long tone between repeats is the negative of a silent repeat gap, so its positives
+  // send no DAID; a heard silence there is the negative of a DAID, which every positive sends.
+  const bool heardLongTone = heard.ends_with('=');
+  if (heardLongTone) heard.remove_suffix(1);
   const std::string swapped = negativeOf(keyingLine(table, heard).line);
   const auto byPattern = charactersByPattern(table);
 
@@ -181,8 +183,8 @@ std::optional<std::vector<std::string>> solveHeard(const MorseTable& table, std:
 
   std::vector<std::string> candidates;
   for (const std::vector<Group>& groups : lines) writeFrom(groups, 0, 0, "", candidates);
-  if (!daid.empty())
-    for (std::string& candidate : candidates) candidate += daid;
+  if (!heardLongTone)
+    for (std::string& candidate : candidates) candidate += '=';
 
   std::array<int, 256> rowOf{};
   for (int number = table.rowCount; number >= 1; --number) {

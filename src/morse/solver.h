@@ -1,7 +1,7 @@
 // Working back from a heard negative to every positive ident that could have
-// produced it. The heard sound starts and ends against the long tone of the
-// negative's repeat gap, so the first and last element of the positive are
-// never heard and may each be a dot or a dash.
+// produced it. The first and last element of the positive turn into silences
+// that run into the negative's repeat gap, so they are never heard and may
+// each be a dot or a dash.
 #pragma once
 
 #include <cstddef>
@@ -26,10 +26,12 @@ constexpr std::size_t kMaxHeardLength = 255;
 // "=" at the end for a heard long dash.
 bool isHeardIdent(std::string_view heard);
 
-// Every positive ident for a heard one that passes isHeardIdent, with "=" when
-// the heard one had it. Ordered by the number of "+" joins, fewest first, then
-// in table order: character by character by the row numbers of `table`, an
-// ident before any longer one it begins. Nothing when more than `limit`.
+// Every positive ident for a heard one that passes isHeardIdent. The DAID turns
+// round with the rest of the keying: a heard one ending in "=" (a long tone
+// between repeats) gives positives without "=", and one without "=" (silence
+// between repeats) gives positives ending in "=". Ordered by the number of "+" joins, fewest first,
+// then in table order: character by character by the row numbers of `table`, an ident before any
+// longer one it begins. Nothing when more than `limit`.
 std::optional<std::vector<std::string>> solveHeard(const MorseTable& table, std::string_view heard,
                                                    std::size_t limit = kMaxCandidates);
 

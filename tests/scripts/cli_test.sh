@@ -38,8 +38,8 @@ expect 2 '' 1 -- --mute
 grep -q "not a terminal" "$err" || { echo "FAIL: no reason given"; failures=$((failures + 1)); }
 
 # Jobs done from the command line: the answer on stdout, a reason on stderr.
-expect 0 '^DRE=$' 0 -- --solve FA=
-[ "$(cat "$out")" = $'DRE=\nDRT=\nSRE=\nSRT=' ] || { echo "FAIL: --solve FA= listed"; sed 's/^/  out: /' "$out"; failures=$((failures + 1)); }
+expect 0 '^DRE$' 0 -- --solve FA=
+[ "$(cat "$out")" = $'DRE\nDRT\nSRE\nSRT' ] || { echo "FAIL: --solve FA= listed"; sed 's/^/  out: /' "$out"; failures=$((failures + 1)); }
 expect 1 '' 1 -- --solve 'E E='
 expect 2 '' 1 -- --solve fa=
 expect 2 '' 1 -- --solve ''
@@ -52,6 +52,26 @@ grep -qx "Character 'b' not recognised!  (Please use upper case)" "$err" || { ec
 expect 2 '' 1 -- --convert ''
 expect 2 '' 1 -- --convert
 expect 2 '' 1 -- --solve FA= --convert KRT
+
+# A beacon list beside --solve: the idents it holds near --khz first, marked; its one
+# unreadable row counted on stderr.
+list="$(dirname "$0")/../data/beacons.csv"
+expect 0 '^DRE  440 kHz  Dresden, Klotzsche  DEU  JO61$' 1 -- --solve FA= --beacons "$list" --khz 440
+[ "$(head -1 "$out")" = 'DRE  440 kHz  Dresden, Klotzsche  DEU  JO61' ] ||
+  { echo "FAIL: DRE is not first"; failures=$((failures + 1)); }
+grep -q '1 row skipped' "$err" || { echo "FAIL: the skipped row is not counted"; failures=$((failures + 1)); }
+expect 0 '^\{"heard":"FA=","idents":\[\{"ident":"DRE","beacons":\[\{"khz":440' 1 -- \
+  --solve FA= --json --beacons "$list" --khz 440 --khz-tolerance 0.5
+printf 'Frequency;Beacon\n440;DRE\n' >"$out.csv"
+expect 2 '' 1 -- --solve FA= --beacons "$out.csv"
+rm -f "$out.csv"
+expect 2 '' 1 -- --solve FA= --beacons "$list.missing"
+for args in "--solve FA= --khz 440" "--convert KRT --beacons $list" "--convert KRT --json" \
+    "--solve FA= --beacons $list --khz-tolerance 2" "--solve FA= --beacons $list --khz 4x0" \
+    "--solve FA= --beacons $list --khz 0" "--solve FA= --beacons"; do
+  # shellcheck disable=SC2086
+  expect 2 '' 1 -- $args
+done
 
 # --render: a bad value is refused before any file is made.
 wav=$(mktemp -u --suffix=.wav)

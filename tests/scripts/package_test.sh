@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
 # Builds the .deb from the build directory, unpacks it into a scratch root and
-# runs what it installed: the binary and its manual page.
+# runs what it installed: the binary and its manual page; checks the licence
+# and changelog it carries.
 set -uo pipefail
 BIN=${1:?usage: package_test.sh path/to/build/varnolt}
-BUILD_DIR=$(cd "$(dirname "$BIN")" && pwd)
-SOURCE_DIR=$(cd "$(dirname "$0")/../.." && pwd)
-command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb not found (not a Debian system)"; exit 77; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib_deb.sh"
+deb=$DEB
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -16,34 +13,23 @@ fail() {
 }
 ok() { echo "ok: $*"; }
 
-version=$(sed -nE 's/^project\(varnolt VERSION ([0-9.]+).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
-[ -n "$version" ] || { echo "FAIL: no project version in CMakeLists.txt"; exit 1; }
-deb="$work/out/varnolt_${version}_$(dpkg --print-architecture).deb"
-
-if ! (cd "$BUILD_DIR" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1; then
-  sed 's/^/  cpack: /' "$work/cpack.log"
-  echo "FAIL: cpack -G DEB"
-  exit 1
-fi
-[ -f "$deb" ] || { ls "$work/out"; echo "FAIL: no $(basename "$deb")"; exit 1; }
-ok "cpack built $(basename "$deb")"
-
 # The control fields a package manager relies on.
 dpkg-deb -I "$deb" >"$work/info"
-for field in "Package: varnolt" "Version: $version" "Section: hamradio" \
+for field in "Package: varnolt" "Version: $UPSTREAM_VERSION-[0-9]+\$" "Section: hamradio" "Priority: optional" \
   "Depends: .*libc6" "Depends: .*libpulse0" "Depends: .*libncurses" "Maintainer: .+<.+@.+>"; do
   if grep -qE "^ $field" "$work/info"; then ok "control has $field"; else fail "control lacks $field"; fi
 done
 
 dpkg-deb -c "$deb" >"$work/contents"
-for path in ./usr/bin/varnolt ./usr/share/man/man1/varnolt.1.gz; do
+for path in ./usr/bin/varnolt ./usr/share/man/man1/varnolt.1.gz ./usr/share/doc/varnolt/copyright \
+  ./usr/share/doc/varnolt/changelog.Debian.gz ./usr/share/lintian/overrides/varnolt; do
   if grep -qE " $path\$" "$work/contents"; then ok "package holds $path"; else fail "package lacks $path"; fi
 done
 
 root="$work/root"
 dpkg -x "$deb" "$root"
 got=$("$root/usr/bin/varnolt" --version </dev/null 2>&1)
-if [ "$got" = "varnolt $version" ]; then ok "installed varnolt --version"; else fail "--version says '$got'"; fi
+if [ "$got" = "varnolt $UPSTREAM_VERSION" ]; then ok "installed varnolt --version"; else fail "--version says '$got'"; fi
 
 page="$root/usr/share/man/man1/varnolt.1.gz"
 if MANPAGER=cat MANWIDTH=80 man --warnings=w -l "$page" >"$work/page" 2>"$work/page.err" &&
@@ -58,5 +44,27 @@ for section in NAME SYNOPSIS OPTIONS "COMMANDS AT THE PROMPT" "EXIT STATUS" ENVI
 done
 # mandb indexes the page by its NAME line; whatis and apropos need it.
 lexgrog "$page" | grep -q 'varnolt - ' || fail "lexgrog finds no NAME line"
+
+# The copyright file grants what LICENSE grants, word for word: the licence's
+# paragraphs from "Permission" on, in the format's indented form.
+doc="$root/usr/share/doc/varnolt"
+sed -n '/^Permission/,$p' "$SOURCE_DIR/LICENSE" >"$work/licence"
+awk '/^License:/ { inside = 1; next } inside && /^ / { print; next } { inside = 0 }' "$doc/copyright" |
+  sed -E 's/^ \.?//' >"$work/granted"
+if [ -s "$work/licence" ] && cmp -s "$work/licence" "$work/granted"; then
+  ok "copyright carries LICENSE's terms"
+else
+  diff "$work/licence" "$work/granted" | sed 's/^/  /'
+  fail "copyright and LICENSE differ"
+fi
+head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not in the machine-readable format"
+
+# The newest changelog entry is the version packaged.
+gzip -dc "$doc/changelog.Debian.gz" >"$work/changelog"
+logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)
+packaged=$(dpkg-deb -f "$deb" Version)
+if [ "$logged" = "$packaged" ]; then ok "changelog's newest entry is $packaged"; else
+  fail "changelog's newest entry is '$logged', the package $packaged"; fi
 
 [ "$failures" -eq 0 ]

@@ -172,3 +172,26 @@ if [ "$tones" != "$want" ]; then
   exit 1
 fi
 echo "ok: t+ and s100 sound the positive an octave up, then at tempo 100: $tones"
+
+# A speed text carries only a tempo: "s150ml" (legato in the music language)
+# is not accepted, and E's positive goes on with its dot sounded 62 steps and
+# silent 8, then the whole rest. Typed during the first pass, the key that
+# stops it and the line join the two plays without a gap.
+rm -f "$work/status"
+tmux_start 80 25 --wav "$work/speed-text.wav"
+expect_text "Press any key"
+tx send-keys -t 0 Space Space
+expect_text "Enter  NDB IDENT"
+type_line E
+type_line +
+expect_text "(press a key to stop the repetition)"
+tx send-keys -t 0 -l -- " s150ml"
+tx send-keys -t 0 Enter
+sleep 4  # two passes of 711 steps or more, then a key stops the one it falls in
+tx send-keys -t 0 Space
+expect_prompt_after_hint
+sleep 2
+type_line end
+expect_exit 0
+tx kill-server 2>/dev/null || true
+$check expect "$work/speed-text.wav" --pass "T62 S8 S640" --passes-min 3 --hz 1760

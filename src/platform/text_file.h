@@ -1,0 +1,13 @@
+// Reading a whole text file the user names, such as a beacon list.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace varnolt {
+
+// The file's bytes; nothing, with the system's reason in `error`, when it
+// cannot be opened or read (a folder, a missing file).
+std::optional<std::string> readTextFile(const std::string& path, std::string* error);
+
+}  // namespace varnolt
