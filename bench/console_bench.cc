@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/fakes.h"
+#include "console/console.h"
 #include "driver/driver.h"
-#include "platform/console.h"
 
 namespace varnolt {
 namespace {

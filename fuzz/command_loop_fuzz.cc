@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
+#include "console/console.h"
 #include "driver/driver.h"
 #include "fakes.h"
-#include "platform/console.h"
 #include "platform/sound/music.h"
 #include "screen_checks.h"
 #include "session.h"

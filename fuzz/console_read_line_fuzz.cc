@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "console/keys.h"
 #include "fakes.h"
-#include "platform/console.h"
-#include "platform/keys.h"
 #include "screen_checks.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/numeric_value.h"
+#include "console/numeric_value.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "console/screen.h"
 #include "fakes.h"
-#include "platform/screen.h"
 
 namespace varnolt::fuzzing {
 

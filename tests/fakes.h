@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/seam.h"
+#include "console/keys.h"
+#include "console/seam.h"
 
 namespace varnolt::testing {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "fakes.h"
-#include "platform/console.h"
 
 namespace varnolt::testing {
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "morse/conversion.h"
-#include "morse/lookup.h"
-#include "morse/playback.h"
 #include "morse/solver.h"
+#include "screens/conversion.h"
+#include "screens/lookup.h"
+#include "screens/playback.h"
 
 namespace varnolt {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/seam.h"
 #include "driver/beacon_marks.h"
-#include "platform/seam.h"
 
 namespace varnolt {
 

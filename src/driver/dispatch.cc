@@ -1,11 +1,11 @@
 #include <cmath>
 
+#include "console/numeric_value.h"
 #include "driver/driver.h"
-#include "driver/title.h"
-#include "guide/guide.h"
-#include "morse/conversion.h"
-#include "morse/playback.h"
-#include "platform/numeric_value.h"
+#include "screens/conversion.h"
+#include "screens/guide.h"
+#include "screens/playback.h"
+#include "screens/title.h"
 
 namespace varnolt {
 namespace {

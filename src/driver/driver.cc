@@ -1,8 +1,8 @@
 #include "driver/driver.h"
 
-#include "driver/title.h"
+#include "console/presenting_tone_player.h"
 #include "morse/morse_table.h"
-#include "platform/presenting_tone_player.h"
+#include "screens/title.h"
 
 namespace varnolt {
 

@@ -1,7 +1,7 @@
 // Start-up, the command prompt, dispatch and the farewell.
 #pragma once
 
-#include "driver/program.h"
+#include "screens/program.h"
 
 namespace varnolt {
 

@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "console/seam.h"
 #include "driver/command_line_modes.h"
 #include "listen/listener.h"
 #include "morse/morse_table.h"
-#include "platform/seam.h"
 
 namespace varnolt {
 namespace {

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/seam.h"
+#include "console/seam.h"
 
 namespace varnolt {
 namespace {

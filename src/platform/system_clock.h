@@ -2,7 +2,7 @@
 // the program is asked to exit.
 #pragma once
 
-#include "platform/seam.h"
+#include "console/seam.h"
 
 namespace varnolt {
 

@@ -16,7 +16,7 @@ ok() { echo "ok: $*"; }
 # The control fields a package manager relies on.
 dpkg-deb -I "$deb" >"$work/info"
 for field in "Package: varnolt" "Version: $UPSTREAM_VERSION-[0-9]+\$" "Section: hamradio" "Priority: optional" \
-  "Depends: .*libc6" "Depends: .*libpulse0" "Depends: .*libncurses" "Maintainer: .+<.+@.+>"; do
+  "Depends: .*libpulse0" "Maintainer: .+<.+@.+>"; do
   if grep -qE "^ $field" "$work/info"; then ok "control has $field"; else fail "control lacks $field"; fi
 done
 
@@ -30,6 +30,27 @@ root="$work/root"
 dpkg -x "$deb" "$root"
 got=$("$root/usr/bin/varnolt" --version </dev/null 2>&1)
 if [ "$got" = "varnolt $UPSTREAM_VERSION" ]; then ok "installed varnolt --version"; else fail "--version says '$got'"; fi
+
+# Depends names the package of every library the binary links, so a library
+# added to the build reaches it (dpkg-shlibdeps finds them; a fixed list would not).
+# libpulse is loaded at run time and named on its own above.
+owner() { # the package that installed library file $1 (either side of the /usr merge)
+  local path
+  for path in "$1" "/usr$1" "${1#/usr}"; do
+    dpkg -S "$path" 2>/dev/null | sed -n '1s/[:,].*//p' | grep . && return
+  done
+}
+depends=$(dpkg-deb -f "$deb" Depends)
+depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+libraries=$(ldd "$root/usr/bin/varnolt")
+for soname in $(objdump -p "$root/usr/bin/varnolt" | awk '$1 == "NEEDED" { print $2 }'); do
+  package=$(owner "$(awk -v s="$soname" '$1 == s { print $3 }' <<<"$libraries")")
+  if [ -n "$package" ] && grep -qxF "$package" <<<"$depends_names"; then
+    ok "Depends has $package for $soname"
+  else
+    fail "Depends lacks the package of $soname (${package:-not found}): $depends"
+  fi
+done
 
 page="$root/usr/share/man/man1/varnolt.1.gz"
 if MANPAGER=cat MANWIDTH=80 man --warnings=w -l "$page" >"$work/page" 2>"$work/page.err" &&

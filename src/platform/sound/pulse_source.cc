@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/seam.h"
 #include "platform/exit_request.h"
-#include "platform/seam.h"
 #include "platform/sound/pulse_library.h"
 
 namespace varnolt {

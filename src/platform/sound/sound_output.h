@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/seam.h"
+#include "console/seam.h"
 
 namespace varnolt {
 

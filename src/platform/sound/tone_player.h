@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/seam.h"
+#include "console/seam.h"
 #include "platform/sound/sink.h"
 
 namespace varnolt {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/seam.h"
+#include "console/seam.h"
 
 namespace varnolt {
 

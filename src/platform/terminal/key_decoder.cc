@@ -2,7 +2,7 @@
 
 #include <curses.h>
 
-#include "platform/keys.h"
+#include "console/keys.h"
 
 namespace varnolt {
 namespace {

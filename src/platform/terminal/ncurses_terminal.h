@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/seam.h"
+#include "console/seam.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/resize_signal.h"
 

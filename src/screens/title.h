@@ -1,7 +1,7 @@
 // The title screen with its demonstration, the introduction and the any-key wait.
 #pragma once
 
-#include "driver/program.h"
+#include "screens/program.h"
 
 namespace varnolt {
 

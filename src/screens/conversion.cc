@@ -1,9 +1,9 @@
-#include "morse/conversion.h"
+#include "screens/conversion.h"
 
 #include <algorithm>
 
-#include "driver/title.h"
-#include "morse/lookup.h"
+#include "screens/lookup.h"
+#include "screens/title.h"
 
 namespace varnolt {
 namespace {

@@ -1,8 +1,8 @@
-#include "driver/title.h"
+#include "screens/title.h"
 
-#include "guide/guide.h"
-#include "morse/conversion.h"
-#include "platform/print_table.h"
+#include "console/print_table.h"
+#include "screens/conversion.h"
+#include "screens/guide.h"
 
 namespace varnolt {
 namespace {

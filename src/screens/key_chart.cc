@@ -1,4 +1,4 @@
-#include "guide/guide.h"
+#include "screens/guide.h"
 
 namespace varnolt {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen.h"
-#include "platform/seam.h"
+#include "console/screen.h"
+#include "console/seam.h"
 
 namespace varnolt {
 

@@ -1,12 +1,12 @@
 // The one seam between the program and the outside world: the terminal (screen
-// and keyboard), the clock and the tone player. Real implementations live beside
-// this file; tests drive the whole program through fakes of the same interfaces.
+// and keyboard), the clock and the tone player. The real ones are in src/platform/;
+// tests drive the whole program through fakes of the same interfaces.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "console/screen.h"
 
 namespace varnolt {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "driver/program.h"
+#include "screens/program.h"
 
 namespace varnolt {
 

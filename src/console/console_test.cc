@@ -1,12 +1,12 @@
-#include "platform/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "fakes.h"
-#include "platform/keys.h"
 
 namespace varnolt {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/print_table.h"
+#include "console/print_table.h"
 
 namespace varnolt {
 

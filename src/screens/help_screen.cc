@@ -1,6 +1,6 @@
-#include "driver/title.h"
-#include "guide/guide.h"
-#include "platform/print_table.h"
+#include "console/print_table.h"
+#include "screens/guide.h"
+#include "screens/title.h"
 
 #ifndef VARNOLT_CONTACT_ADDRESS
 #define VARNOLT_CONTACT_ADDRESS "comments@varnolt.example.org"

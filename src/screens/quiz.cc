@@ -1,10 +1,10 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "guide/guide.h"
-#include "morse/conversion.h"
-#include "platform/numeric_value.h"
-#include "platform/print_table.h"
+#include "console/numeric_value.h"
+#include "console/print_table.h"
+#include "screens/conversion.h"
+#include "screens/guide.h"
 
 namespace varnolt {
 namespace {

@@ -1,5 +1,5 @@
-#include "guide/guide.h"
-#include "platform/print_table.h"
+#include "console/print_table.h"
+#include "screens/guide.h"
 
 namespace varnolt {
 namespace {

@@ -1,7 +1,7 @@
 // The guidance screens: help, reverse help, sound, key chart, tutorial, quiz.
 #pragma once
 
-#include "driver/program.h"
+#include "screens/program.h"
 
 namespace varnolt {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "console/console.h"
+#include "console/seam.h"
 #include "morse/morse_table.h"
-#include "platform/console.h"
-#include "platform/seam.h"
 
 namespace varnolt {
 

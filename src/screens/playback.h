@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "driver/program.h"
+#include "screens/program.h"
 
 namespace varnolt {
 

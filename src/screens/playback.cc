@@ -1,4 +1,4 @@
-#include "morse/playback.h"
+#include "screens/playback.h"
 
 #include <algorithm>
 #include <span>

@@ -1,4 +1,4 @@
-#include "platform/numeric_value.h"
+#include "console/numeric_value.h"
 
 #include <cerrno>
 #include <cfloat>

@@ -1,6 +1,6 @@
-#include "guide/guide.h"
-#include "morse/playback.h"
-#include "platform/print_table.h"
+#include "console/print_table.h"
+#include "screens/guide.h"
+#include "screens/playback.h"
 
 namespace varnolt {
 namespace {

@@ -2,8 +2,8 @@
 // sound before it, and what was printed must be on the terminal by then.
 #pragma once
 
-#include "platform/console.h"
-#include "platform/seam.h"
+#include "console/console.h"
+#include "console/seam.h"
 
 namespace varnolt {
 

@@ -2,8 +2,8 @@
 // keying display that shows them as a beacon repeats them.
 #pragma once
 
-#include "driver/program.h"
 #include "morse/keying.h"
+#include "screens/program.h"
 
 namespace varnolt {
 

@@ -1,8 +1,8 @@
-#include "platform/console.h"
+#include "console/console.h"
 
 #include <algorithm>
 
-#include "platform/keys.h"
+#include "console/keys.h"
 
 namespace varnolt {
 namespace {

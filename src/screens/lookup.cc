@@ -1,4 +1,4 @@
-#include "morse/lookup.h"
+#include "screens/lookup.h"
 
 namespace varnolt {
 
