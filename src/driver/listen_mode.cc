@@ -51,7 +51,11 @@ std::string_view nothingName(NothingHeard nothing) {
   return nothing == NothingHeard::kNoTone ? "no tone" : "a tone without keying";
 }
 
-double rounded(double value, double step) { return std::round(value / step) * step; }
+// To `places` decimals, so the JSON carries no float noise ("22.9", not "22.900000000000002").
+double rounded(double value, int places) {
+  const double scale = std::pow(10.0, places);
+  return std::round(value * scale) / scale;
+}
 
 // 0 when an ident was read, 1 when nothing keyed was heard or it keys none.
 int statusOf(const ListenReport& report) {
@@ -95,16 +99,16 @@ void writeReport(std::FILE* out, const std::string& name, const ListenReport& re
 
 nlohmann::ordered_json signalJson(const HeardSignal& signal) {
   return {
-      {"pitch_hz", rounded(signal.pitchHz, 0.1)},
-      {"wpm", rounded(signal.wpm, 0.01)},
+      {"pitch_hz", rounded(signal.pitchHz, 1)},
+      {"wpm", rounded(signal.wpm, 2)},
       {"tempo", signal.tempo},
       {"polarity", polarityName(signal.polarity)},
       {"repeats", signal.repeats},
-      {"snr_db", rounded(signal.snrDb, 0.1)},
+      {"snr_db", rounded(signal.snrDb, 1)},
       {"keying", signal.keying},
       {"heard", signal.heard},
       {"idents", signal.idents},
-      {"confidence", rounded(signal.confidence, 0.001)},
+      {"confidence", rounded(signal.confidence, 3)},
   };
 }
 
@@ -113,7 +117,7 @@ nlohmann::ordered_json reportJson(std::string_view key, const std::string& name,
                                   const std::vector<HeardSignal>& signals) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const HeardSignal& signal : signals) list.push_back(signalJson(signal));
-  return {{key, name}, {"seconds", rounded(seconds, 0.001)}, {"signals", std::move(list)}};
+  return {{key, name}, {"seconds", rounded(seconds, 3)}, {"signals", std::move(list)}};
 }
 
 void writeJsonLine(std::FILE* out, const nlohmann::ordered_json& object) {

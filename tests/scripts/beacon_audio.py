@@ -20,8 +20,8 @@ import array
 import math
 import random
 
-GAP_SECONDS = 3.0  # between repetitions
-DAID_SECONDS = 2.0  # the long dash, in the middle of the gap
+GAP_SECONDS = 4.0  # between repetitions
+DAID_SECONDS = 1.5  # the long dash, in the middle of the gap
 RAMP_SECONDS = 0.004
 
 
