@@ -78,7 +78,8 @@ class RowReader {
 
 std::optional<Beacon> beaconOf(const RowReader& row) {
   const std::optional<double> khz = row.number(BeaconColumn::kKhz);
-  const std::string_view ident = row.text(BeaconColumn::kIdent);
+  // Should a list write a DAID, the ident is still found by its letters.
+  const std::string_view ident = bareIdent(row.text(BeaconColumn::kIdent));
   if (!khz || *khz <= 0 || ident.empty()) return std::nullopt;
   Beacon beacon;
   beacon.khz = *khz;
@@ -95,6 +96,11 @@ std::optional<Beacon> beaconOf(const RowReader& row) {
 }
 
 }  // namespace
+
+std::string_view bareIdent(std::string_view ident) {
+  while (ident.ends_with('=')) ident.remove_suffix(1);
+  return ident;
+}
 
 std::optional<BeaconList> readBeaconList(std::string_view text, std::string* error) {
   CsvRecords records(text);
@@ -116,7 +122,10 @@ std::optional<BeaconList> readBeaconList(std::string_view text, std::string* err
   }
   BeaconList list;
   // One beacon a line at most: reserved once, not regrown through a long list.
-  list.beacons.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  // Real rows are longer than 16 bytes; the bound keeps a file of blank lines
+  // from reserving room for millions of beacons.
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  list.beacons.reserve(std::min(lines, text.size() / 16));
   for (CsvRecord record; records.next(record);) {
     std::optional<Beacon> beacon;
     if (!record.malformed) beacon = beaconOf(RowReader(places, record.fields));

@@ -50,6 +50,10 @@ constexpr BeaconColumnName kBeaconColumnNames[] = {
 };
 // clang-format on
 
+// The ident a list writes for one a listener or the solver writes: without
+// the "=" of a DAID.
+std::string_view bareIdent(std::string_view ident);
+
 // Reads a list from delimited text (comma, semicolon or tab, see
 // csv_records.h). Numbers may use a decimal comma. Nothing, with a one-line
 // reason in `error`, when the header lacks the frequency or the ident column.

@@ -71,15 +71,16 @@ TEST(BeaconList, SkipsAndCountsTheRowsItCannotRead) {
       "440,DRE,Dresden\n"
       "4x0,BAD,no frequency\n"
       "441,,no ident\n"
+      "441,=,a DAID alone\n"
       "442\n"
       "443,\"OPEN,quote never closed\n"
       "-1,NEG,negative\n"
       "\n# comment lines are not rows\n"
-      "444,OK,\"after the broken ones\"\n");
+      "444,OK=,\"after the broken ones, its DAID dropped\"\n");
   ASSERT_EQ(list.beacons.size(), 2u);
   EXPECT_EQ(list.beacons[0].ident, "DRE");
   EXPECT_EQ(list.beacons[1].ident, "OK");
-  EXPECT_EQ(list.skippedRows, 5u);
+  EXPECT_EQ(list.skippedRows, 6u);
 }
 
 TEST(BeaconList, RefusesAHeaderWithoutFrequencyOrIdent) {

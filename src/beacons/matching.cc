@@ -7,11 +7,6 @@
 
 namespace varnolt {
 
-std::string_view bareIdent(std::string_view ident) {
-  while (ident.ends_with('=')) ident.remove_suffix(1);
-  return ident;
-}
-
 std::vector<IdentBeacons> matchIdents(const BeaconList& list, std::span<const std::string> idents,
                                       const std::optional<Tuning>& tuning) {
   std::vector<IdentBeacons> matches;

@@ -24,10 +24,6 @@ struct IdentBeacons {
   std::vector<const Beacon*> beacons;  // into the list; empty when it holds none
 };
 
-// The ident a list writes for one a listener or the solver writes: without
-// the "=" of a DAID.
-std::string_view bareIdent(std::string_view ident);
-
 // Each of `idents` with the list's beacons of that ident. Tuned: only the
 // beacons within the tolerance of the frequency, nearest first, and the idents
 // that have any first, by their nearest beacon; the others after them in their

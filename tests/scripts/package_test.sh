@@ -52,6 +52,14 @@ for soname in $(objdump -p "$root/usr/bin/varnolt" | awk '$1 == "NEEDED" { print
   fi
 done
 
+# apt would install it here: every dependency names a package, at a version, that exists.
+if apt-get install -s "$deb" >"$work/apt" 2>&1; then
+  ok "apt-get install -s resolves its dependencies"
+else
+  sed 's/^/  apt: /' "$work/apt"
+  fail "apt-get install -s $(basename "$deb")"
+fi
+
 page="$root/usr/share/man/man1/varnolt.1.gz"
 if MANPAGER=cat MANWIDTH=80 man --warnings=w -l "$page" >"$work/page" 2>"$work/page.err" &&
   [ ! -s "$work/page.err" ]; then
