@@ -1,38 +1,186 @@
 #include "listen/listener.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "listen/baseband.h"
+#include "listen/resampler.h"
+#include "listen/tone_reader.h"
+#include "listen/tone_search.h"
+
 namespace varnolt::listen {
+namespace {
+
+// Recordings are read in stretches of this length, each on its own, so that
+// memory stays bounded however long the recording; what they hear alike is merged.
+constexpr double kStretchSeconds = 120;
+constexpr double kShortestStretchSeconds = 3;
+constexpr double kLiveEverySeconds = 10;  // live: read the stretch so far this often
+constexpr double kSamePitchHz = 30;
+constexpr double kSidebandHz = 100;  // a tone this close reading alike is the same beacon's keying
+
+bool sameBeacon(const HeardSignal& a, const HeardSignal& b, double apartHz) {
+  return a.polarity == b.polarity && a.heard == b.heard && std::abs(a.pitchHz - b.pitchHz) < apartHz;
+}
+
+// Adds `next` to `into`, as later repetitions of the same signal.
+void mergeInto(HeardSignal& into, const HeardSignal& next) {
+  const double total = into.repeats + next.repeats;
+  const auto mean = [&](double a, double b) { return (a * into.repeats + b * next.repeats) / total; };
+  into.pitchHz = mean(into.pitchHz, next.pitchHz);
+  into.wpm = mean(into.wpm, next.wpm);
+  into.snrDb = mean(into.snrDb, next.snrDb);
+  into.confidence = std::max(into.confidence, next.confidence);
+  if (next.cycleSeconds > 0 && into.cycleSeconds == 0) into.cycleSeconds = next.cycleSeconds;
+  into.firstSeconds = std::min(into.firstSeconds, next.firstSeconds);
+  into.lastSeconds = std::max(into.lastSeconds, next.lastSeconds);
+  into.repeats += next.repeats;
+}
+
+struct StretchResult {
+  std::vector<HeardSignal> signals;
+  bool anyTone = false;
+  double pitchHz = 0;
+  std::string recentKeying;
+};
+
+StretchResult readStretch(std::span<const float> samples, double startSeconds,
+                          const MorseTable& table) {
+  StretchResult result;
+  const ToneSearch search = findTones(samples, kWorkingRate);
+  result.anyTone = !search.tones.empty();
+  for (const Tone& tone : search.tones) {
+    ToneReading reading =
+        readTone(baseband(samples, kWorkingRate, tone.pitchHz), tone.pitchHz, search.noiseDensity, table);
+    if (result.recentKeying.empty()) {
+      result.recentKeying = std::move(reading.recentKeying);
+      result.pitchHz = tone.pitchHz;
+    }
+    if (!reading.signal) continue;
+    HeardSignal& signal = *reading.signal;
+    signal.firstSeconds += startSeconds;
+    signal.lastSeconds += startSeconds;
+    const auto twin = std::ranges::find_if(
+        result.signals, [&](const HeardSignal& s) { return sameBeacon(s, signal, kSidebandHz); });
+    if (twin == result.signals.end()) result.signals.push_back(std::move(signal));
+    else if (signal.snrDb > twin->snrDb) *twin = std::move(signal);
+  }
+  return result;
+}
+
+void strongestFirst(std::vector<HeardSignal>& signals) {
+  std::ranges::stable_sort(signals, [](const HeardSignal& a, const HeardSignal& b) { return a.snrDb > b.snrDb; });
+}
+
+}  // namespace
 
 struct Listener::State {
-  double sampleRate;
   MorseTable table;
-  long long samples = 0;
-  double sumSquares = 0;
+  Resampler resampler;
+  std::vector<float> stretch;  // at the working rate
+  double stretchStart = 0;     // seconds
+  double sinceLive = 0;        // seconds fed since the last live reading
+  long long inputSamples = 0;
+  double inputRate;
+  double levelPower = 0;
+  bool anyTone = false;
+  std::vector<HeardSignal> heard;     // merged over the stretches read
+  std::vector<HeardSignal> reported;  // live: what takeNew has given
+  double pitchHz = 0;
+  std::string recentKeying;
+
+  State(double rate, const MorseTable& t) : table(t), resampler(rate), inputRate(rate) {}
+
+  void take(StretchResult result) {
+    anyTone = anyTone || result.anyTone;
+    if (!result.recentKeying.empty()) {
+      pitchHz = result.pitchHz;
+      recentKeying = std::move(result.recentKeying);
+    }
+    for (HeardSignal& signal : result.signals) {
+      const auto same = std::ranges::find_if(
+          heard, [&](const HeardSignal& s) { return sameBeacon(s, signal, kSamePitchHz); });
+      if (same == heard.end()) heard.push_back(std::move(signal));
+      else mergeInto(*same, signal);
+    }
+  }
+
+  void readFull() {
+    const auto size = static_cast<std::size_t>(kStretchSeconds * kWorkingRate);
+    while (stretch.size() >= size) {
+      take(readStretch(std::span(stretch).first(size), stretchStart, table));
+      stretch.erase(stretch.begin(), stretch.begin() + static_cast<std::ptrdiff_t>(size));
+      stretchStart += kStretchSeconds;
+    }
+  }
 };
 
 Listener::Listener(double sampleRate, const MorseTable& table)
-    : state_(std::make_unique<State>(State{sampleRate, table})) {}
+    : state_(std::make_unique<State>(sampleRate, table)) {}
 
 Listener::~Listener() = default;
 
 void Listener::feed(std::span<const float> mono) {
-  for (float x : mono) state_->sumSquares += static_cast<double>(x) * x;
-  state_->samples += static_cast<long long>(mono.size());
+  State& s = *state_;
+  if (mono.empty()) return;
+  double sum = 0;
+  for (float x : mono) sum += static_cast<double>(x) * x;
+  // The level follows about the last half second.
+  const double blockSeconds = static_cast<double>(mono.size()) / s.inputRate;
+  const double keep = std::exp(-blockSeconds / 0.5);
+  s.levelPower = keep * s.levelPower + (1 - keep) * sum / static_cast<double>(mono.size());
+  s.inputSamples += static_cast<long long>(mono.size());
+  s.sinceLive += blockSeconds;
+  s.resampler.process(mono, s.stretch);
+  s.readFull();
 }
 
-std::vector<HeardSignal> Listener::takeNew() { return {}; }
+std::vector<HeardSignal> Listener::takeNew() {
+  State& s = *state_;
+  std::vector<HeardSignal> candidates = s.heard;
+  // The stretch so far, read again every few seconds: a repetition is given
+  // as soon as it was heard, not when its stretch is full.
+  if (s.sinceLive >= kLiveEverySeconds) {
+    s.sinceLive = 0;
+    StretchResult result = readStretch(s.stretch, s.stretchStart, s.table);
+    if (!result.recentKeying.empty()) {
+      s.pitchHz = result.pitchHz;
+      s.recentKeying = result.recentKeying;
+    }
+    for (HeardSignal& signal : result.signals) candidates.push_back(std::move(signal));
+  }
+  std::vector<HeardSignal> fresh;
+  for (const HeardSignal& signal : candidates) {
+    const bool known = std::ranges::any_of(
+        s.reported, [&](const HeardSignal& r) { return sameBeacon(r, signal, kSamePitchHz); });
+    if (!known) {
+      fresh.push_back(signal);
+      s.reported.push_back(signal);
+    }
+  }
+  return fresh;
+}
 
 LiveStatus Listener::status() const {
   LiveStatus status;
-  if (state_->samples > 0 && state_->sumSquares > 0)
-    status.levelDb = 10 * std::log10(state_->sumSquares / static_cast<double>(state_->samples));
+  if (state_->levelPower > 0) status.levelDb = std::max(-120.0, 10 * std::log10(state_->levelPower));
+  status.pitchHz = state_->pitchHz;
+  status.recentKeying = state_->recentKeying;
   return status;
 }
 
 ListenReport Listener::finish() {
+  State& s = *state_;
+  s.resampler.flush(s.stretch);
+  s.readFull();
+  if (static_cast<double>(s.stretch.size()) >= kShortestStretchSeconds * kWorkingRate)
+    s.take(readStretch(s.stretch, s.stretchStart, s.table));
+  s.stretch.clear();
   ListenReport report;
-  report.seconds = static_cast<double>(state_->samples) / state_->sampleRate;
+  report.seconds = static_cast<double>(s.inputSamples) / s.inputRate;
+  report.signals = s.heard;
+  strongestFirst(report.signals);
+  report.nothing = s.anyTone ? NothingHeard::kToneWithoutKeying : NothingHeard::kNoTone;
   return report;
 }
 

@@ -2,19 +2,159 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <vector>
+
+#include "listen/synth/beacon_synth.h"
+#include "listen/tempo.h"
+#include "morse/solver.h"
 
 namespace varnolt::listen {
 namespace {
 
+const MorseTable& table() {
+  static const MorseTable t = readMorseTable();
+  return t;
+}
+
+ListenReport listen(const std::vector<float>& samples, double rate, std::size_t block = 1000) {
+  Listener listener(rate, table());
+  for (std::size_t i = 0; i < samples.size(); i += block)
+    listener.feed(std::span(samples).subspan(i, std::min(block, samples.size() - i)));
+  return listener.finish();
+}
+
+synth::Beacon beacon(std::string ident, bool negative, bool daid, double pitch = 1020) {
+  synth::Beacon b;
+  b.ident = std::move(ident);
+  b.negative = negative;
+  b.daid = daid;
+  b.pitchHz = pitch;
+  b.negativeDepthDb = 15;
+  b.startFraction = 0.4;
+  return b;
+}
+
+std::string withoutDaid(std::string ident) {
+  if (ident.ends_with('=')) ident.pop_back();
+  return ident;
+}
+
+struct Case {
+  const char* name;
+  synth::Beacon beacon;
+  Polarity polarity;
+  const char* heard;
+  const char* ident;  // without "=": the solver's rule for it is its own
+};
+
+class ReadsBeacon : public testing::TestWithParam<Case> {};
+
+// One beacon at +6 dB in 2.5 kHz, 30 s at 8 kHz, starting inside its cycle.
+TEST_P(ReadsBeacon, HearsItsKeyingAndNamesIt) {
+  const Case& c = GetParam();
+  synth::Recording recording{8000, 30, 6, 3, {c.beacon}};
+  const ListenReport report = listen(synth::render(table(), recording), recording.sampleRate);
+  ASSERT_EQ(report.signals.size(), 1u);
+  const HeardSignal& s = report.signals[0];
+  EXPECT_EQ(s.polarity, c.polarity);
+  EXPECT_EQ(s.heard, c.heard);
+  EXPECT_NEAR(s.pitchHz, c.beacon.pitchHz, 2);
+  EXPECT_NEAR(s.wpm, c.beacon.wpm, 0.1 * c.beacon.wpm);
+  EXPECT_NEAR(s.cycleSeconds, synth::cycleSeconds(table(), c.beacon), 0.2);
+  EXPECT_GE(s.repeats, 2);
+  EXPECT_NEAR(s.snrDb, 6, 2);
+  if (c.polarity == Polarity::kPositive) {
+    EXPECT_EQ(s.idents, std::vector<std::string>{c.heard});
+  } else {
+    EXPECT_EQ(s.idents, solveHeard(table(), c.heard).value());
+    EXPECT_TRUE(std::ranges::any_of(s.idents, [&](const std::string& i) { return withoutDaid(i) == c.ident; }));
+  }
+}
+
+// The keying is drawn as the keying display draws the ident.
+TEST(Listener, DrawsThePositiveAsTheKeyingLine) {
+  synth::Recording recording{8000, 30, 10, 4, {beacon("KRT", false, false)}};
+  const ListenReport report = listen(synth::render(table(), recording), recording.sampleRate);
+  ASSERT_EQ(report.signals.size(), 1u);
+  EXPECT_EQ(report.signals[0].keying, "___ _ ___   _ ___ _   ___");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Beacons, ReadsBeacon,
+    testing::Values(Case{"Positive", beacon("KRT", false, false), Polarity::kPositive, "KRT", "KRT"},
+                    Case{"PositiveDaid", beacon("KRT", false, true), Polarity::kPositive, "KRT=", "KRT"},
+                    Case{"NegativeDre", beacon("DRE", true, false), Polarity::kNegative, "FA=", "DRE"},
+                    Case{"NegativeDaid", beacon("DRE", true, true), Polarity::kNegative, "FA", "DRE"},
+                    Case{"NegativeCf", beacon("CF", true, false, 400), Polarity::kNegative, "ILE=", "CF"},
+                    Case{"NegativeGru", beacon("GRU", true, false), Polarity::kNegative, "ERL=", "GRU"},
+                    Case{"NegativeBkl", beacon("BKL", true, false), Polarity::kNegative, "VINI=", "BKL"}),
+    [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+TEST(Listener, ReadsTwoBeaconsInOnePassbandApart) {
+  synth::Beacon weaker = beacon("CF", true, false, 400);
+  weaker.level = 0.2;
+  synth::Recording recording{8000, 30, 10, 5, {beacon("GRU", false, true, 1020), weaker}};
+  const ListenReport report = listen(synth::render(table(), recording), recording.sampleRate);
+  ASSERT_EQ(report.signals.size(), 2u);
+  EXPECT_EQ(report.signals[0].heard, "GRU=");
+  EXPECT_NEAR(report.signals[0].pitchHz, 1020, 2);
+  EXPECT_EQ(report.signals[1].heard, "ILE=");
+  EXPECT_NEAR(report.signals[1].pitchHz, 400, 2);
+}
+
+// A 48 kHz recording with 10 dB of fading, the negative's carrier down only 12 dB.
+TEST(Listener, HoldsThroughFadingAtAnotherRate) {
+  synth::Beacon b = beacon("BKL", true, false, 700);
+  b.qsbDb = 10;
+  b.qsbPeriodSeconds = 15;
+  b.negativeDepthDb = 12;
+  b.wpm = 9;
+  synth::Recording recording{48000, 30, 6, 6, {b}};
+  const ListenReport report = listen(synth::render(table(), recording), recording.sampleRate, 4096);
+  ASSERT_EQ(report.signals.size(), 1u);
+  EXPECT_EQ(report.signals[0].heard, "VINI=");
+}
+
 TEST(Listener, SilenceIsNoTone) {
-  Listener listener(8000, readMorseTable());
-  std::vector<float> silence(8000 * 5, 0.0f);
-  listener.feed(silence);
-  ListenReport report = listener.finish();
-  EXPECT_DOUBLE_EQ(report.seconds, 5.0);
+  const ListenReport report = listen(std::vector<float>(8000 * 10, 0.0f), 8000);
+  EXPECT_DOUBLE_EQ(report.seconds, 10.0);
   EXPECT_TRUE(report.signals.empty());
   EXPECT_EQ(report.nothing, NothingHeard::kNoTone);
+}
+
+TEST(Listener, SteadyToneIsAToneWithoutKeying) {
+  std::vector<float> tone(8000 * 20);
+  for (std::size_t n = 0; n < tone.size(); ++n)
+    tone[n] = 0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * 800 * n / 8000.0));
+  const ListenReport report = listen(tone, 8000);
+  EXPECT_TRUE(report.signals.empty());
+  EXPECT_EQ(report.nothing, NothingHeard::kToneWithoutKeying);
+}
+
+// Live: the ident comes out of takeNew once, while the recording goes on.
+TEST(Listener, GivesEachSignalOnceWhileListening) {
+  synth::Recording recording{8000, 40, 10, 7, {beacon("KRT", false, false)}};
+  const std::vector<float> samples = synth::render(table(), recording);
+  Listener listener(8000, table());
+  std::vector<HeardSignal> taken;
+  for (std::size_t i = 0; i < samples.size(); i += 800) {
+    listener.feed(std::span(samples).subspan(i, std::min<std::size_t>(800, samples.size() - i)));
+    for (HeardSignal& s : listener.takeNew()) taken.push_back(std::move(s));
+  }
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].heard, "KRT");
+  EXPECT_GT(listener.status().levelDb, -30);
+  EXPECT_NEAR(listener.status().pitchHz, 1020, 2);
+}
+
+// The trainer's first tempo, 150, sounds a dot of 155 ms.
+TEST(Tempo, MatchesTheTrainersDot) {
+  EXPECT_EQ(tempoForDot(0.155), 150);
+  EXPECT_EQ(tempoForDot(0.01), 255);
+  EXPECT_EQ(tempoForDot(2.0), 32);
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#include "listen/baseband.h"
+
+#include <complex>
+// liquid-dsp takes std::complex when <complex> comes first.
+#include <liquid/liquid.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace varnolt::listen {
+namespace {
+
+// Wide enough for a 20 WPM keying and a few Hz of drift; steep enough to keep
+// out a second beacon 100 Hz away.
+constexpr double kCutoffHz = 35;
+constexpr double kStopDb = 70;
+constexpr unsigned kFilterFrames = 16;  // a transition of about 55 Hz
+
+struct Nco {
+  nco_crcf handle;
+  explicit Nco(double radiansPerSample) : handle(nco_crcf_create(LIQUID_NCO)) {
+    nco_crcf_set_frequency(handle, static_cast<float>(radiansPerSample));
+  }
+  ~Nco() { nco_crcf_destroy(handle); }
+  Nco(const Nco&) = delete;
+  Nco& operator=(const Nco&) = delete;
+};
+
+struct Decimator {
+  firdecim_crcf handle;
+  Decimator(unsigned factor, std::vector<float>& taps)
+      : handle(firdecim_crcf_create(factor, taps.data(), static_cast<unsigned>(taps.size()))) {}
+  ~Decimator() { firdecim_crcf_destroy(handle); }
+  Decimator(const Decimator&) = delete;
+  Decimator& operator=(const Decimator&) = delete;
+};
+
+}  // namespace
+
+Baseband baseband(std::span<const float> samples, double rate, double pitchHz) {
+  const auto factor = static_cast<unsigned>(std::lround(rate / kEnvelopeRate));
+  // An odd length, kFilterFrames envelope frames long: its delay is a whole number of frames.
+  const unsigned length = kFilterFrames * factor + 1;
+  std::vector<float> taps(length);
+  liquid_firdes_kaiser(length, static_cast<float>(kCutoffHz / rate), kStopDb, 0.0f, taps.data());
+  double sum = 0, sumSquares = 0;
+  for (float tap : taps) {
+    sum += tap;
+    sumSquares += static_cast<double>(tap) * tap;
+  }
+  for (float& tap : taps) tap = static_cast<float>(tap / sum);
+
+  Baseband out;
+  out.noiseBandwidthHz = rate * sumSquares / (sum * sum);
+  Nco nco(2 * std::numbers::pi * pitchHz / rate);
+  Decimator decimator(factor, taps);
+  const std::size_t frames = samples.size() / factor;
+  const std::size_t delay = kFilterFrames / 2;
+  out.power.reserve(frames);
+  std::vector<std::complex<float>> block(factor);
+  for (std::size_t f = 0; f < frames + delay; ++f) {
+    for (unsigned i = 0; i < factor; ++i) {
+      const std::size_t n = f * factor + i;
+      const float x = n < samples.size() ? samples[n] : 0.0f;
+      nco_crcf_mix_down(nco.handle, std::complex<float>(x, 0.0f), &block[i]);
+      nco_crcf_step(nco.handle);
+    }
+    std::complex<float> y;
+    firdecim_crcf_execute(decimator.handle, block.data(), &y);
+    if (f >= delay) out.power.push_back(std::norm(y));
+  }
+  return out;
+}
+
+}  // namespace varnolt::listen

@@ -1,0 +1,134 @@
+#include "listen/cycle.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numeric>
+
+#include "listen/baseband.h"
+#include "listen/fft.h"
+
+namespace varnolt::listen {
+namespace {
+
+constexpr double kShortestCycleSeconds = 1.5;
+constexpr double kLeastOverlap = 0.35;          // of the envelope, for a lag to count
+constexpr double kLeastOverlapSeconds = 6;
+constexpr double kLeastCorrelation = 0.2;       // of the lag-0 value
+constexpr double kFundamentalShare = 0.75;      // a shorter lag this close to the best is the cycle
+
+// The mean over overlapping frames of x[i] * x[i + lag], by FFT.
+std::vector<double> autocorrelation(std::span<const float> normalized) {
+  const std::size_t n = normalized.size();
+  double mean = 0;
+  for (float x : normalized) mean += x;
+  mean /= static_cast<double>(n);
+  const std::size_t size = std::bit_ceil(2 * n);
+  RealFft fft(size);
+  std::vector<float> centred(n);
+  for (std::size_t i = 0; i < n; ++i) centred[i] = static_cast<float>(normalized[i] - mean);
+  const auto bins = fft.forward(centred);
+  std::vector<std::complex<float>> power(bins.size());
+  for (std::size_t k = 0; k < bins.size(); ++k) power[k] = std::norm(bins[k]);
+  const auto back = fft.inverse(power);
+  std::vector<double> acf(n);
+  for (std::size_t lag = 0; lag < n; ++lag)
+    acf[lag] = back[lag] / static_cast<double>(size) / static_cast<double>(n - lag);
+  return acf;
+}
+
+}  // namespace
+
+std::vector<double> findCycles(std::span<const float> normalized) {
+  const std::size_t n = normalized.size();
+  const auto shortest = static_cast<std::size_t>(kShortestCycleSeconds * kEnvelopeRate);
+  const auto overlap = static_cast<std::size_t>(
+      std::max(kLeastOverlap * static_cast<double>(n), kLeastOverlapSeconds * kEnvelopeRate));
+  if (n < shortest + overlap + 2) return {};
+  const std::size_t longest = n - overlap;
+  const std::vector<double> acf = autocorrelation(normalized);
+  if (acf[0] <= 0) return {};
+  std::vector<std::size_t> peaks;
+  for (std::size_t lag = shortest; lag < longest; ++lag)
+    if (acf[lag] > acf[lag - 1] && acf[lag] >= acf[lag + 1] && acf[lag] > kLeastCorrelation * acf[0])
+      peaks.push_back(lag);
+  if (peaks.empty()) return {};
+  const std::size_t best =
+      *std::ranges::max_element(peaks, {}, [&](std::size_t lag) { return acf[lag]; });
+  const std::size_t fundamental =
+      *std::ranges::find_if(peaks, [&](std::size_t lag) { return acf[lag] >= kFundamentalShare * acf[best]; });
+  const auto refine = [&](std::size_t lag) {
+    const double a = acf[lag - 1], b = acf[lag], c = acf[lag + 1];
+    const double denominator = a - 2 * b + c;
+    return static_cast<double>(lag) + (denominator < 0 ? 0.5 * (a - c) / denominator : 0.0);
+  };
+  std::vector<double> cycles{refine(fundamental)};
+  if (best != fundamental) cycles.push_back(refine(best));
+  // A half or a third of the best lag, where it peaks too: jitter and fading
+  // can leave the true cycle's peak below the share asked of it.
+  for (std::size_t parts = 2; parts <= 3; ++parts) {
+    const std::size_t guess = best / parts, reach = guess / 30 + 1;
+    if (guess < shortest + reach) break;
+    std::size_t top = guess;
+    for (std::size_t lag = guess - reach; lag <= guess + reach; ++lag)
+      if (acf[lag] > acf[top]) top = lag;
+    if (top != fundamental && acf[top] >= 0.4 * acf[best] && acf[top] > acf[top - 1] && acf[top] >= acf[top + 1])
+      cycles.push_back(refine(top));
+  }
+  return cycles;
+}
+
+Fold foldCycles(std::span<const float> normalized, std::span<const float> weight, double cycle,
+                std::size_t slack) {
+  Fold fold;
+  fold.cycle = cycle;
+  const auto bins = static_cast<std::size_t>(std::lround(cycle));
+  const auto n = static_cast<std::ptrdiff_t>(normalized.size());
+  const auto repetitions = static_cast<std::ptrdiff_t>(std::ceil(static_cast<double>(n) / cycle));
+  for (std::ptrdiff_t r = -1; r <= repetitions; ++r) fold.starts.push_back(static_cast<double>(r) * cycle);
+
+  const auto fill = [&]() {
+    std::vector<double> sum(bins, 0.0), total(bins, 0.0);
+    for (std::size_t r = 0; r < fold.starts.size(); ++r) {
+      const auto start = static_cast<std::ptrdiff_t>(std::lround(fold.starts[r]));
+      for (std::size_t b = 0; b < bins; ++b) {
+        const std::ptrdiff_t t = start + static_cast<std::ptrdiff_t>(b);
+        if (t < 0 || t >= n) continue;
+        sum[b] += static_cast<double>(weight[static_cast<std::size_t>(t)]) * normalized[static_cast<std::size_t>(t)];
+        total[b] += weight[static_cast<std::size_t>(t)];
+      }
+    }
+    fold.profile.assign(bins, 0.0f);
+    for (std::size_t b = 0; b < bins; ++b)
+      fold.profile[b] = total[b] > 0 ? static_cast<float>(sum[b] / total[b]) : 0.0f;
+  };
+  fill();
+  // Each repetition moved to where it matches the sum of all best, twice over.
+  for (int pass = 0; pass < 2 && slack > 0; ++pass) {
+    const double mean =
+        std::accumulate(fold.profile.begin(), fold.profile.end(), 0.0) / static_cast<double>(bins);
+    for (double& start : fold.starts) {
+      const auto base = static_cast<std::ptrdiff_t>(std::lround(start));
+      double bestScore = -1e300;
+      std::ptrdiff_t bestShift = 0;
+      for (auto shift = -static_cast<std::ptrdiff_t>(slack); shift <= static_cast<std::ptrdiff_t>(slack); ++shift) {
+        double score = 0;
+        for (std::size_t b = 0; b < bins; ++b) {
+          const std::ptrdiff_t t = base + shift + static_cast<std::ptrdiff_t>(b);
+          if (t < 0 || t >= n) continue;
+          score += (fold.profile[b] - mean) * weight[static_cast<std::size_t>(t)] *
+                   normalized[static_cast<std::size_t>(t)];
+        }
+        if (score > bestScore) {
+          bestScore = score;
+          bestShift = shift;
+        }
+      }
+      start = static_cast<double>(base + bestShift);
+    }
+    fill();
+  }
+  return fold;
+}
+
+}  // namespace varnolt::listen

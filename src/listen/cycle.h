@@ -1,0 +1,25 @@
+// The beacon's repeat cycle, and its repetitions laid over one another: the
+// soft sum that every repetition adds to, weighted by how strong it came in.
+#pragma once
+
+#include <span>
+#include <vector>
+
+namespace varnolt::listen {
+
+// Cycle lengths in frames that the envelope repeats at, likeliest first; none
+// when the envelope holds less than about two cycles or does not repeat.
+std::vector<double> findCycles(std::span<const float> normalized);
+
+struct Fold {
+  double cycle = 0;             // frames
+  std::vector<float> profile;   // one cycle, 0 unkeyed .. 1 keyed
+  std::vector<double> starts;   // frame where each repetition starts (may be before 0)
+};
+
+// `normalized`: (power - low) / contrast; `weight`: contrast squared.
+// Repetitions are each shifted by up to `slack` frames to fit the others.
+Fold foldCycles(std::span<const float> normalized, std::span<const float> weight, double cycle,
+                std::size_t slack);
+
+}  // namespace varnolt::listen

@@ -1,0 +1,179 @@
+#include "listen/levels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "listen/baseband.h"
+
+namespace varnolt::listen {
+namespace {
+
+constexpr double kBlockSeconds = 0.5;
+constexpr double kReachSeconds = 1.5;  // each way: fading changes little in this time
+constexpr double kSmoothSeconds = 0.5;  // each way, over blocks
+constexpr double kClearOfNoise = 3.5;  // a window whose upper level is below this many times the noise holds no tone
+constexpr double kClearOfLow = 2;      // nor one whose two levels are this close: it is all tone
+constexpr double kLeastContrast = 0.15;  // of the largest, so no stretch is amplified without end
+
+struct TwoLevels {
+  double low, high;
+};
+
+// Isodata: the threshold halfway between the means of the samples either side of it.
+TwoLevels splitLevels(std::vector<float>& values) {
+  std::ranges::sort(values);
+  double lowest = values[values.size() / 20], highest = values[values.size() * 19 / 20];
+  double threshold = (lowest + highest) / 2;
+  TwoLevels levels{lowest, highest};
+  for (int pass = 0; pass < 8; ++pass) {
+    const auto split = std::ranges::lower_bound(values, static_cast<float>(threshold));
+    const auto below = static_cast<double>(split - values.begin());
+    const auto above = static_cast<double>(values.end() - split);
+    if (below == 0 || above == 0) break;
+    double sumBelow = 0, sumAbove = 0;
+    for (auto it = values.begin(); it != split; ++it) sumBelow += *it;
+    for (auto it = split; it != values.end(); ++it) sumAbove += *it;
+    levels = {sumBelow / below, sumAbove / above};
+    threshold = (levels.low + levels.high) / 2;
+  }
+  return levels;
+}
+
+double median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                   values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+std::vector<float> boxcar(std::span<const float> x, std::size_t width, bool circular) {
+  const std::size_t n = x.size();
+  std::vector<float> out(n, 0.0f);
+  if (n == 0) return out;
+  width = std::max<std::size_t>(1, std::min(width, n));
+  const auto half = static_cast<std::ptrdiff_t>(width / 2);
+  const auto size = static_cast<std::ptrdiff_t>(n);
+  const auto at = [&](std::ptrdiff_t i) -> double {
+    if (circular) return x[static_cast<std::size_t>(((i % size) + size) % size)];
+    return x[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, size - 1))];
+  };
+  double sum = 0;
+  for (std::ptrdiff_t i = -half; i < -half + static_cast<std::ptrdiff_t>(width); ++i) sum += at(i);
+  for (std::ptrdiff_t i = 0; i < size; ++i) {
+    out[static_cast<std::size_t>(i)] = static_cast<float>(sum / static_cast<double>(width));
+    sum += at(i - half + static_cast<std::ptrdiff_t>(width)) - at(i - half);
+  }
+  return out;
+}
+
+Levels localLevels(std::span<const float> smooth, double noise) {
+  Levels levels;
+  const std::size_t n = smooth.size();
+  if (n == 0) return levels;
+  const auto block = static_cast<std::size_t>(kBlockSeconds * kEnvelopeRate);
+  const auto reach = static_cast<std::size_t>(kReachSeconds * kEnvelopeRate);
+  const std::size_t blocks = (n + block - 1) / block;
+  std::vector<double> lows(blocks), highs(blocks);
+  std::vector<float> values;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t centre = b * block + block / 2;
+    const std::size_t from = centre > reach ? centre - reach : 0;
+    const std::size_t to = std::min(n, centre + reach);
+    values.clear();
+    for (std::size_t i = from; i < to; i += 2) values.push_back(smooth[i]);
+    const TwoLevels two = splitLevels(values);
+    lows[b] = two.low;
+    highs[b] = two.high;
+  }
+  // A window that holds no tone (a long gap, a deep fade) takes its levels
+  // from the nearest windows that do.
+  std::vector<bool> valid(blocks);
+  bool anyValid = false;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    valid[b] = highs[b] >= kClearOfNoise * noise && highs[b] >= kClearOfLow * lows[b];
+    anyValid = anyValid || valid[b];
+  }
+  if (anyValid) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+      if (valid[b]) continue;
+      std::size_t before = b, after = b;
+      while (before > 0 && !valid[before]) --before;
+      while (after + 1 < blocks && !valid[after]) ++after;
+      const bool useBefore = valid[before] && (!valid[after] || b - before <= after - b);
+      const std::size_t from = useBefore ? before : after;
+      lows[b] = lows[from];
+      highs[b] = highs[from];
+    }
+  }
+  // A median over neighbouring blocks steadies both levels.
+  const auto spread = static_cast<std::ptrdiff_t>(kSmoothSeconds / kBlockSeconds);
+  std::vector<double> low(blocks), high(blocks), share;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(b) - spread));
+    const std::size_t to = std::min(blocks, b + static_cast<std::size_t>(spread) + 1);
+    low[b] = median({lows.begin() + static_cast<std::ptrdiff_t>(from), lows.begin() + static_cast<std::ptrdiff_t>(to)});
+    high[b] = median({highs.begin() + static_cast<std::ptrdiff_t>(from), highs.begin() + static_cast<std::ptrdiff_t>(to)});
+    if (high[b] > 0) share.push_back((high[b] - low[b]) / high[b]);
+  }
+  double largest = 0;
+  for (std::size_t b = 0; b < blocks; ++b) largest = std::max(largest, high[b] - low[b]);
+  levels.keyedShare = share.empty() ? 0 : median(share);
+  levels.highLevel = median(high);
+  levels.low.resize(n);
+  levels.contrast.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    // Linear between block centres.
+    const double position = std::clamp((static_cast<double>(i) - block / 2.0) / block, 0.0,
+                                       static_cast<double>(blocks - 1));
+    const auto b = static_cast<std::size_t>(position);
+    const std::size_t next = std::min(b + 1, blocks - 1);
+    const double t = position - static_cast<double>(b);
+    const double lowHere = low[b] * (1 - t) + low[next] * t;
+    const double contrastHere = (high[b] - low[b]) * (1 - t) + (high[next] - low[next]) * t;
+    levels.low[i] = static_cast<float>(lowHere);
+    levels.contrast[i] = static_cast<float>(std::max(contrastHere, largest * kLeastContrast));
+  }
+  return levels;
+}
+
+Levels levelsFromStates(std::span<const float> smooth, std::span<const std::uint8_t> keyed) {
+  const std::size_t n = smooth.size();
+  Levels levels;
+  levels.low.resize(n);
+  levels.contrast.resize(n);
+  // Prefix sums of each kind's power and count, for means over any reach.
+  std::vector<double> sumKeyed(n + 1, 0), countKeyed(n + 1, 0), sumOther(n + 1, 0), countOther(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    sumKeyed[i + 1] = sumKeyed[i] + (keyed[i] ? smooth[i] : 0);
+    countKeyed[i + 1] = countKeyed[i] + (keyed[i] ? 1 : 0);
+    sumOther[i + 1] = sumOther[i] + (keyed[i] ? 0 : smooth[i]);
+    countOther[i + 1] = countOther[i] + (keyed[i] ? 0 : 1);
+  }
+  const auto meanNear = [&](const std::vector<double>& sum, const std::vector<double>& count,
+                            std::size_t i) {
+    // The nearest second each way, or wider where it holds too few frames of the kind.
+    for (double reach : {1.0, 3.0, 10.0, 1e9}) {
+      const auto frames = static_cast<std::size_t>(std::min(reach * kEnvelopeRate, 1e9));
+      const std::size_t from = i > frames ? i - frames : 0, to = std::min(n, i + frames + 1);
+      const double c = count[to] - count[from];
+      if (c >= 0.1 * kEnvelopeRate) return (sum[to] - sum[from]) / c;
+    }
+    return 0.0;
+  };
+  std::vector<double> share;
+  double largest = 0;
+  std::vector<double> high(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    high[i] = meanNear(sumKeyed, countKeyed, i);
+    levels.low[i] = static_cast<float>(meanNear(sumOther, countOther, i));
+    largest = std::max(largest, high[i] - levels.low[i]);
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    levels.contrast[i] = static_cast<float>(std::max(high[i] - levels.low[i], largest * kLeastContrast));
+  std::vector<double> highs(high.begin(), high.end());
+  levels.highLevel = highs.empty() ? 0 : median(highs);
+  return levels;
+}
+
+}  // namespace varnolt::listen

@@ -1,0 +1,113 @@
+#include "listen/runs.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "listen/baseband.h"
+
+namespace varnolt::listen {
+namespace {
+
+constexpr double kFastestUnit = 1.2 / 22 * kEnvelopeRate;  // frames
+constexpr double kSlowestUnit = 1.2 / 3.6 * kEnvelopeRate;
+constexpr double kLongUnits = 4.5;  // a letter gap is three; the gap between repeats far more
+constexpr double kFitSpread = 0.18;  // of a length's logarithm
+
+float marginAt(std::span<const float> profile, std::size_t index, bool tone) {
+  const float value = profile[index % profile.size()];
+  return std::clamp((tone ? value - 0.5f : 0.5f - value) * 2, 0.0f, 1.0f);
+}
+
+double mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (double v : values) sum += v;
+  return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+}  // namespace
+
+// Runs of five units and more count for nothing either way, and runs between
+// the marks count against.
+double fitScore(std::span<const Run> runs, double unit) {
+  double score = 0;
+  for (const Run& run : runs) {
+    const double ratio = run.length / unit;
+    if (ratio >= kLongUnits) continue;
+    const double toOne = std::log(ratio), toThree = std::log(ratio / 3);
+    const double best = std::min(std::abs(toOne), std::abs(toThree));
+    score += std::exp(-best * best / (2 * kFitSpread * kFitSpread)) - 0.3;
+  }
+  return score;
+}
+
+std::vector<double> unitCandidates() {
+  std::vector<double> units;
+  for (double unit = kFastestUnit; unit <= kSlowestUnit; unit *= 1.08) units.push_back(unit);
+  return units;
+}
+
+std::vector<Run> runsOf(std::span<const float> profile, bool circular) {
+  std::vector<Run> runs;
+  const std::size_t n = profile.size();
+  if (n == 0) return runs;
+  std::size_t begin = 0;
+  if (circular) {
+    // Start at a change, so that the first and last runs are whole.
+    while (begin < n && (profile[begin] > 0.5f) == (profile[(begin + n - 1) % n] > 0.5f)) ++begin;
+    if (begin == n) return runs;
+  }
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t at = (begin + i) % n;
+    const bool tone = profile[at] > 0.5f;
+    std::size_t j = i;
+    while (j < n && (profile[(begin + j) % n] > 0.5f) == tone) ++j;
+    double sum = 0;
+    for (std::size_t k = i; k < j; ++k) sum += profile[(begin + k) % n];
+    runs.push_back({tone, static_cast<double>(begin + i), static_cast<double>(j - i),
+                    marginAt(profile, begin + (i + j) / 2, tone),
+                    static_cast<float>(sum / static_cast<double>(j - i))});
+    i = j;
+  }
+  if (circular) {
+    const auto longest = std::ranges::max_element(runs, {}, &Run::length);
+    std::rotate(runs.begin(), longest, runs.end());
+  }
+  return runs;
+}
+
+std::optional<Unit> fitUnit(std::span<const Run> runs) {
+  double bestUnit = 0, bestScore = 0;
+  for (double unit = kFastestUnit; unit <= kSlowestUnit; unit *= 1.01) {
+    // The slower reading wins a near tie: a fast one only by being clearly better.
+    const double score = fitScore(runs, unit) * (1 + 0.02 * std::log(unit / kFastestUnit));
+    if (score > bestScore) {
+      bestScore = score;
+      bestUnit = unit;
+    }
+  }
+  if (bestScore <= 0) return std::nullopt;
+  std::vector<double> dots, dashes, inner, between;
+  for (const Run& run : runs) {
+    const double ratio = run.length / bestUnit;
+    if (ratio >= kLongUnits) continue;
+    (run.tone ? (ratio < 2 ? dots : dashes) : (ratio < 2 ? inner : between)).push_back(run.length);
+  }
+  Unit unit;
+  double weighted = 0, units = 0;
+  for (double d : dots) weighted += d, units += 1;
+  for (double d : dashes) weighted += d, units += 3;
+  for (double d : inner) weighted += d, units += 1;
+  for (double d : between) weighted += d, units += 3;
+  unit.frames = units > 0 ? weighted / units : bestUnit;
+  const auto split = [&](const std::vector<double>& one, const std::vector<double>& three) {
+    if (one.empty() || three.empty()) return 2 * unit.frames;
+    return std::sqrt(mean(one) * mean(three));
+  };
+  unit.toneSplit = split(dots, dashes);
+  unit.spaceSplit = split(inner, between);
+  unit.longFrames = kLongUnits * unit.frames;
+  unit.dotFrames = dots.empty() ? unit.frames : mean(dots);
+  return unit;
+}
+
+}  // namespace varnolt::listen

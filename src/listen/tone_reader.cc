@@ -1,0 +1,238 @@
+#include "listen/tone_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "listen/cycle.h"
+#include "listen/levels.h"
+#include "listen/reading.h"
+#include "listen/runs.h"
+#include "listen/tempo.h"
+#include "morse/solver.h"
+
+namespace varnolt::listen {
+namespace {
+
+constexpr std::size_t kShortSmooth = 8;   // frames: 40 ms, shorter than any element
+constexpr double kSteadyShare = 0.3;      // keyed contrast below this share of the level: no keying
+constexpr double kNoiseBandHz = 2500;
+constexpr std::size_t kRecentUnits = 60;
+
+std::size_t framesOf(double frames) { return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(frames))); }
+
+// The runs of a profile filtered to the unit, and the unit they fit, refined twice.
+struct Measured {
+  std::vector<Run> runs;
+  Unit unit;
+};
+std::optional<Measured> measure(std::span<const float> profile, bool circular) {
+  // The filter length whose runs fit Morse timing best: too short lets noise
+  // cut elements, too long runs them together.
+  double bestScore = 0, bestUnit = 0;
+  for (double unit : unitCandidates()) {
+    const double score = fitScore(runsOf(boxcar(profile, framesOf(unit), circular), circular), unit);
+    if (score > bestScore) {
+      bestScore = score;
+      bestUnit = unit;
+    }
+  }
+  if (bestScore <= 0) return std::nullopt;
+  std::vector<float> filtered = boxcar(profile, framesOf(bestUnit), circular);
+  std::vector<Run> runs = runsOf(filtered, circular);
+  std::optional<Unit> unit = fitUnit(runs);
+  for (int pass = 0; pass < 2 && unit; ++pass) {
+    filtered = boxcar(profile, framesOf(unit->frames), circular);
+    runs = runsOf(filtered, circular);
+    unit = fitUnit(runs);
+  }
+  if (!unit) return std::nullopt;
+  return Measured{std::move(runs), *unit};
+}
+
+const Reading* longest(const std::vector<Reading>& readings) {
+  const Reading* best = nullptr;
+  for (const Reading& r : readings)
+    if (best == nullptr || r.keying.size() > best->keying.size() ||
+        (r.keying.size() == best->keying.size() && r.margin > best->margin))
+      best = &r;
+  return best;
+}
+
+HeardSignal signalOf(const Reading& reading, const Unit& unit, const MorseTable& table) {
+  HeardSignal signal;
+  signal.polarity = reading.polarity;
+  signal.keying = reading.keying;
+  signal.heard = reading.heard;
+  signal.wpm = 1.2 / (unit.frames / kEnvelopeRate);
+  signal.tempo = tempoForDot(unit.dotFrames / kEnvelopeRate);
+  signal.confidence = 0.5 * reading.margin + 0.5 * reading.meanMargin;
+  if (reading.polarity == Polarity::kPositive) {
+    signal.idents = {reading.heard};
+  } else if (isHeardIdent(reading.heard)) {
+    if (auto idents = solveHeard(table, reading.heard)) signal.idents = std::move(*idents);
+  }
+  return signal;
+}
+
+struct FoldedReading {
+  HeardSignal signal;
+  int alike = 0;  // sections of the cycle read the same: more than one, and the cycle is a multiple
+  std::vector<std::uint8_t> keyed;  // per frame, as the reading has it
+};
+
+// Read from the repetitions folded over one cycle.
+std::optional<FoldedReading> readFolded(std::span<const float> normalized,
+                                        std::span<const float> weight, double cycle,
+                                        const MorseTable& table) {
+  const Fold rough = foldCycles(normalized, weight, cycle, 0);
+  const std::optional<Measured> first = measure(rough.profile, true);
+  if (!first) return std::nullopt;
+  const Fold fold = foldCycles(normalized, weight, cycle, framesOf(1.5 * first->unit.frames));
+  const std::optional<Measured> measured = measure(fold.profile, true);
+  if (!measured) return std::nullopt;
+  const std::optional<Polarity> polarity = polarityOf(measured->runs, measured->unit, true);
+  if (!polarity) return std::nullopt;
+  const std::vector<Reading> readings =
+      readSections(measured->runs, measured->unit, true, *polarity, table);
+  const Reading* reading = longest(readings);
+  if (reading == nullptr) return std::nullopt;
+  FoldedReading out{signalOf(*reading, measured->unit, table), 0, {}};
+  HeardSignal& signal = out.signal;
+  out.alike = static_cast<int>(std::ranges::count(readings, reading->heard, &Reading::heard));
+  // Clear only when the whole cycle is: a wrong cycle leaves runs near the threshold.
+  float least = 1, sum = 0;
+  for (const Run& run : measured->runs) {
+    least = std::min(least, run.margin);
+    sum += run.margin;
+  }
+  signal.confidence = 0.5 * least + 0.5 * sum / static_cast<double>(measured->runs.size());
+  signal.cycleSeconds = cycle / kEnvelopeRate;
+  const auto bins = static_cast<double>(fold.profile.size());
+  const double start = std::fmod(reading->start, bins), length = reading->end - reading->start;
+  const auto n = static_cast<double>(normalized.size());
+  bool any = false;
+  for (double repetition : fold.starts) {
+    const double from = repetition + start, to = from + length;
+    const double inside = std::min(to, n) - std::max(from, 0.0);
+    if (inside < 0.5 * length) continue;
+    ++signal.repeats;
+    if (!any) signal.firstSeconds = std::max(from, 0.0) / kEnvelopeRate;
+    signal.lastSeconds = std::min(to, n) / kEnvelopeRate;
+    any = true;
+  }
+  if (signal.repeats == 0) return std::nullopt;
+  // Each frame keyed or not, as the folded cycle says at its place.
+  std::vector<bool> binKeyed(fold.profile.size(), false);
+  for (const Run& run : measured->runs)
+    for (double f = run.start; f < run.start + run.length; ++f)
+      binKeyed[static_cast<std::size_t>(std::fmod(f, bins))] = run.tone;
+  out.keyed.assign(normalized.size(), 0);
+  for (std::size_t r = 0; r < fold.starts.size(); ++r) {
+    const auto from = static_cast<std::ptrdiff_t>(std::lround(fold.starts[r]));
+    const auto to = r + 1 < fold.starts.size() ? static_cast<std::ptrdiff_t>(std::lround(fold.starts[r + 1]))
+                                               : from + static_cast<std::ptrdiff_t>(bins);
+    for (std::ptrdiff_t t = std::max<std::ptrdiff_t>(from, 0); t < std::min<std::ptrdiff_t>(to, static_cast<std::ptrdiff_t>(n)); ++t)
+      out.keyed[static_cast<std::size_t>(t)] = binKeyed[std::min(static_cast<std::size_t>(t - from), binKeyed.size() - 1)];
+  }
+  return out;
+}
+
+// Read repetition by repetition, when the stretch is too short to fold; the
+// reading most of them agree on.
+std::optional<HeardSignal> readEach(std::span<const float> normalized, const MorseTable& table) {
+  const std::optional<Measured> measured = measure(normalized, false);
+  if (!measured) return std::nullopt;
+  const std::optional<Polarity> polarity = polarityOf(measured->runs, measured->unit, false);
+  if (!polarity) return std::nullopt;
+  const std::vector<Reading> readings =
+      readSections(measured->runs, measured->unit, false, *polarity, table);
+  std::map<std::string, int> votes;
+  for (const Reading& r : readings) ++votes[r.heard];
+  const auto best = std::ranges::max_element(votes, {}, [](const auto& v) { return v.second; });
+  if (best == votes.end()) return std::nullopt;
+  std::optional<HeardSignal> signal;
+  for (const Reading& r : readings) {
+    if (r.heard != best->first) continue;
+    if (!signal) {
+      signal = signalOf(r, measured->unit, table);
+      signal->firstSeconds = r.start / kEnvelopeRate;
+    }
+    signal->lastSeconds = r.end / kEnvelopeRate;
+  }
+  signal->repeats = best->second;
+  if (best->second > 1) signal->cycleSeconds = (signal->lastSeconds - signal->firstSeconds) / (best->second - 1);
+  signal->confidence *= static_cast<double>(best->second) / static_cast<double>(readings.size());
+  return signal;
+}
+
+std::string recentKeyingOf(std::span<const float> normalized) {
+  const std::optional<Measured> measured = measure(normalized, false);
+  if (!measured) return {};
+  std::string line;
+  for (const Run& run : measured->runs)
+    line.append(framesOf(run.length / measured->unit.frames), run.tone ? '_' : ' ');
+  return line.size() > kRecentUnits ? line.substr(line.size() - kRecentUnits) : line;
+}
+
+}  // namespace
+
+ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
+                     const MorseTable& table) {
+  ToneReading out;
+  const std::vector<float>& power = tone.power;
+  if (power.size() < 2 * kShortSmooth) return out;
+  const Levels levels =
+      localLevels(boxcar(power, kShortSmooth, false), noiseDensity / 2 * tone.noiseBandwidthHz);
+  if (levels.keyedShare < kSteadyShare) return out;
+  std::vector<float> normalized(power.size()), weight(power.size());
+  for (std::size_t i = 0; i < power.size(); ++i) {
+    normalized[i] = (power[i] - levels.low[i]) / levels.contrast[i];
+    weight[i] = levels.contrast[i] * levels.contrast[i];
+  }
+  out.recentKeying = recentKeyingOf(normalized);
+
+  // Every cycle the envelope may repeat at: the clearest reading, its levels
+  // then measured again from the frames it says are keyed and not, and read
+  // once more. Repetition by repetition only when nothing folds.
+  std::optional<HeardSignal> signal;
+  Levels final = levels;
+  const std::vector<float> smooth = boxcar(power, kShortSmooth, false);
+  std::vector<double> cycles = findCycles(boxcar(normalized, kShortSmooth, false));
+  for (std::size_t c = 0; c < cycles.size() && c < 8; ++c) {
+    const double cycle = cycles[c];
+    std::optional<FoldedReading> folded = readFolded(normalized, weight, cycle, table);
+    if (!folded) continue;
+    if (folded->alike > 1) cycles.push_back(cycle / folded->alike);
+    Levels again = levelsFromStates(smooth, folded->keyed);
+    std::vector<float> normalizedAgain(power.size()), weightAgain(power.size());
+    for (std::size_t i = 0; i < power.size(); ++i) {
+      normalizedAgain[i] = (power[i] - again.low[i]) / again.contrast[i];
+      weightAgain[i] = again.contrast[i] * again.contrast[i];
+    }
+    if (std::optional<FoldedReading> better = readFolded(normalizedAgain, weightAgain, cycle, table);
+        better && better->signal.confidence >= folded->signal.confidence) {
+      folded = std::move(better);
+      final = std::move(again);
+    }
+    // The same reading at a shorter cycle is the cycle: a longer one holds it twice.
+    const auto bare = [](std::string heard) {
+      if (heard.ends_with('=')) heard.pop_back();
+      return heard;
+    };
+    const bool same = signal && bare(signal->heard) == bare(folded->signal.heard) &&
+                      signal->polarity == folded->signal.polarity;
+    if (!signal || (same ? folded->signal.cycleSeconds < signal->cycleSeconds
+                         : folded->signal.confidence > signal->confidence))
+      signal = std::move(folded->signal);
+  }
+  if (!signal) signal = readEach(normalized, table);
+  if (!signal) return out;
+  signal->pitchHz = pitchHz;
+  const double signalPower = 2 * final.highLevel - noiseDensity * tone.noiseBandwidthHz;
+  signal->snrDb = 10 * std::log10(std::max(signalPower, 1e-30) / (noiseDensity * kNoiseBandHz + 1e-30));
+  out.signal = std::move(signal);
+  return out;
+}
+
+}  // namespace varnolt::listen

@@ -1,0 +1,22 @@
+// One tone of a stretch of recording read as a beacon: levels through the
+// fading, the repeat cycle, the repetitions folded together and filtered to
+// the element length, and the ident read from the result.
+#pragma once
+
+#include <optional>
+
+#include "listen/baseband.h"
+#include "listen/listener.h"
+#include "morse/morse_table.h"
+
+namespace varnolt::listen {
+
+struct ToneReading {
+  std::optional<HeardSignal> signal;  // times relative to the stretch's start
+  std::string recentKeying;           // the end of the stretch as keyed, one character a unit
+};
+
+ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
+                     const MorseTable& table);
+
+}  // namespace varnolt::listen
