@@ -258,7 +258,8 @@ int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, st
         if (options.json) writeJsonLine(out, reportJson("source", name, seconds, heard));
         for (const HeardSignal& signal : heard)
           if (!options.json) writeSignal(out, signal, options.colour);
-        std::fflush(out);
+        // Nobody reads what is heard any more (a closed pipe): stop.
+        if (std::fflush(out) != 0 || std::ferror(out)) return checkWritten(out, err, 2);
       }
       if (status.on() && seconds - shownAt >= kStatusInterval) {
         shownAt = seconds;
