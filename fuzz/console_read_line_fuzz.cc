@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first bytes place the prompt anywhere in the window, a pending wrap included.
   console.moveCursor(1 + data[0] % Screen::kWindowRows, 1);
   console.printItem(std::string(data[1] % (Screen::kCols + 1), 'x'), Ending::kStay);
-  console.setColour(data[2]);
+  console.setColour(static_cast<varnolt::Colour>(data[2]));
 
   std::vector<int> typed;
   for (std::size_t i = 3; i < size; ++i) typed.push_back(keyOf(data[i]));

@@ -36,6 +36,7 @@ class CheckingTerminal final : public Terminal {
   }
   std::optional<int> pollKey() override { return keys_.pollKey(); }
   int waitKey() override { return keys_.waitKey(); }
+  void bell() override { keys_.bell(); }
 
  private:
   testing::ScriptedTerminal& keys_;

@@ -45,9 +45,11 @@ class ScriptedTerminal final : public Terminal {
     if (keys_.empty()) throw ProgramExit{kScriptEnded};
     return take();
   }
+  void bell() override { ++bells_; }
 
   const Screen& lastPresented() const { return last_; }
   std::size_t keysLeft() const { return keys_.size(); }
+  int bells() const { return bells_; }
 
  private:
   struct Delayed {
@@ -63,6 +65,7 @@ class ScriptedTerminal final : public Terminal {
   std::deque<Delayed> delayed_;
   Screen last_;
   int presents_ = 0;
+  int bells_ = 0;
 };
 
 class FakeClock final : public Clock {

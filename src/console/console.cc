@@ -47,7 +47,9 @@ void Console::clearScreen() {
   screen_.col = 1;
 }
 
-void Console::setColour(int colour) { screen_.colour = static_cast<std::uint8_t>(colour & 31); }
+void Console::setColour(Colour colour) {
+  screen_.colour = static_cast<std::uint8_t>(static_cast<std::uint8_t>(colour) & 31);
+}
 
 void Console::moveCursor(int row, int col) {
   screen_.row = std::clamp(row, 1, Screen::kWindowRows);
@@ -152,7 +154,11 @@ std::string Console::editLine() {
     const int key = terminal_.waitKey();
     if (key == kKeyEnter) break;
     if (isPrintable(key)) {
-      if (line.size() < kMaxLineLength) line.insert(insertAt++, 1, static_cast<char>(key));
+      if (line.size() == kMaxLineLength) {
+        terminal_.bell();
+        continue;
+      }
+      line.insert(insertAt++, 1, static_cast<char>(key));
     } else if (key == kKeyBackspace || key == 127) {
       if (insertAt > 0) line.erase(--insertAt, 1);
     } else if (key == kKeyDelete) {
@@ -175,6 +181,9 @@ std::string Console::editLine() {
       line = recalled == history_.size() ? draft : history_[recalled];
       insertAt = line.size();
     } else {
+      // Only printable ASCII goes into a line (the character table holds
+      // nothing else): any other key is refused out loud, the line unchanged.
+      terminal_.bell();
       continue;
     }
     end = redraw();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/colour.h"
 #include "console/screen.h"
 #include "console/seam.h"
 
@@ -27,8 +28,7 @@ class Console {
   Console(Terminal& terminal, Clock& clock);
 
   void clearScreen();
-  void setColour(int colour);
-  int colour() const { return screen_.colour; }
+  void setColour(Colour colour);
   void moveCursor(int row, int col);
   void printItem(std::string_view text, Ending ending);
 

@@ -80,7 +80,7 @@ TEST(Console, EndingRow24ScrollsRowsOneTo24AndLeavesRow25) {
   ScriptedTerminal terminal;
   FakeClock clock;
   Console console(terminal, clock);
-  console.setColour(14);
+  console.setColour(Colour::kYellow);
   for (int r = 1; r <= 24; ++r) console.printItem("row" + std::to_string(r), Ending::kEndLine);
   const Screen& screen = console.screen();
   EXPECT_EQ(screen.at(1, 4).ch, '2');   // "row2" moved up to row 1
@@ -97,7 +97,7 @@ TEST(Console, ClearScreenBlanksInColourInForceAndHomesTheCursor) {
   FakeClock clock;
   Console console(terminal, clock);
   console.printItem("text", Ending::kEndLine);
-  console.setColour(11);
+  console.setColour(Colour::kLightCyan);
   console.clearScreen();
   EXPECT_EQ(console.screen().at(1, 1).ch, ' ');
   EXPECT_EQ(console.screen().at(24, 80).colour, 11);
@@ -111,6 +111,7 @@ struct ReadCase {
   std::vector<int> keys;
   std::string delivered;
   int redos;
+  int bells = 0;  // keys refused
 };
 
 std::vector<int> typed(std::string_view text) {
@@ -141,8 +142,12 @@ const ReadCase kReadCases[] = {
   {"home_delete_end",      typed("XKR") + std::vector<int>{kKeyHome, kKeyDelete, kKeyEnd} +
                            typed("T\n"), "KRT", 0},
   {"ctrl_u",               typed("junk") + std::vector<int>{kKeyCtrlU} + typed("E\n"), "E", 0},
-  {"non_printables_ignored", std::vector<int>{'E', 9, 27, 200, kKeyUp, kKeyOtherExtended, 1} +
-                           typed("\n"), "E", 0},
+  // Outside printable ASCII: the bell for each, the line unchanged (an "é"
+  // typed in UTF-8 is two bytes).
+  {"non_printables_refused", std::vector<int>{'E', 9, 27, 200, kKeyUp, kKeyOtherExtended, 1} +
+                           typed("\n"), "E", 0, 5},
+  {"utf8_refused",         typed("A\xc3\xa9\n"),          "A",          0, 2},
+  {"full_line_refuses",    typed(std::string(256, 'E') + "\n"), std::string(255, 'E'), 0, 1},
   {"backspace_at_start",   std::vector<int>{kKeyBackspace, kKeyLeft} + typed("E\n"), "E", 0},
 };
 // clang-format on
@@ -156,6 +161,7 @@ TEST_P(ReadTest, DeliversTheItem) {
   FakeClock clock;
   Console console(terminal, clock);
   EXPECT_EQ(console.readLine(), c.delivered);
+  EXPECT_EQ(terminal.bells(), c.bells);
   const std::string text = console.screen().text();
   int redos = 0;
   for (std::size_t at = text.find("Redo from start"); at != std::string::npos;
@@ -232,7 +238,7 @@ TEST(Console, EchoIsInTheColourInForce) {
   terminal.type("E\n");
   FakeClock clock;
   Console console(terminal, clock);
-  console.setColour(15);
+  console.setColour(Colour::kBrightWhite);
   console.readLine();
   EXPECT_EQ(console.screen().at(1, 1).ch, '?');
   EXPECT_EQ(console.screen().at(1, 3).ch, 'E');

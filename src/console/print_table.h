@@ -2,6 +2,7 @@
 // and how it ends, run by one small function.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -15,10 +16,11 @@ enum class Start {
   kZone3,  // two print zones on: column 29
 };
 
-constexpr int kColourInForce = -1;
+// A line that keeps the colour in force.
+constexpr std::optional<Colour> kColourInForce = std::nullopt;
 
 struct PrintLine {
-  int colour;  // set before the text, or kColourInForce
+  std::optional<Colour> colour;  // set before the text, or kColourInForce
   Start start;
   std::string_view text;
   Ending ending = Ending::kEndLine;

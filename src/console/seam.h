@@ -26,6 +26,8 @@ class Terminal {
   virtual std::optional<int> pollKey() = 0;
   // Blocks (without spinning) until a key has been typed and returns it.
   virtual int waitKey() = 0;
+  // Sounds the terminal's bell: a key was refused.
+  virtual void bell() = 0;
 };
 
 class Clock {

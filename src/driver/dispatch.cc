@@ -1,8 +1,9 @@
+#include "driver/dispatch.h"
+
 #include <cmath>
+#include <string_view>
 
 #include "console/numeric_value.h"
-#include "driver/driver.h"
-#include "screens/conversion.h"
 #include "screens/guide.h"
 #include "screens/playback.h"
 #include "screens/title.h"
@@ -22,12 +23,23 @@ float speedValue(const Program& p) {
 }
 bool isSpeedCommand(const Program& p) { return startsWith(p, 's') && speedValue(p) != 0.0f; }
 
+constexpr std::string_view kFarewellLine = "  Thanks for using VARNOLT!";
+
+Next sayFarewell(Program& program) {
+  Console& console = program.console;
+  console.printItem(kFarewellLine, Ending::kEndLine);
+  // A monotonic wait: the time of day would jump back at midnight.
+  console.waitSeconds(1.5);
+  return Next::kExit;
+}
+
 Next clearCommand(Program& p) {
   p.console.clearScreen();
   return Next::kPrompt;
 }
 Next emptyLine(Program&) { return Next::kRead; }
 Next speedCommand(Program& p) { return changeSpeed(p, speedValue(p)); }
+Next convertCommand(Program& p) { return convertOrIntroduce(p, p.commandLine); }
 
 struct DispatchRule {
   bool (*matches)(const Program&);
@@ -51,7 +63,7 @@ constexpr DispatchRule kDispatchTable[] = {
   {[](const Program& p) { return startsWith(p, 'a'); },                    runQuiz},
   {[](const Program& p) { return isLine(p, "clear"); },                    clearCommand},
   {[](const Program& p) { return isLine(p, "key"); },                      showKeyChart},
-  {[](const Program&) { return true; },                                     convertIdent},
+  {[](const Program&) { return true; },                                     convertCommand},
 };
 // clang-format on
 

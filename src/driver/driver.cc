@@ -1,29 +1,37 @@
 #include "driver/driver.h"
 
+#include <string_view>
+
 #include "console/presenting_tone_player.h"
-#include "morse/morse_table.h"
+#include "driver/dispatch.h"
 #include "screens/title.h"
 
 namespace varnolt {
+namespace {
+
+constexpr std::string_view kPromptLine =
+    "Enter  NDB IDENT, '+', '-', 'help', 'key', 'quiz' ('q1','q2',..'a') or 'end':";
+constexpr std::string_view kErrorBeep = "O4d8";
 
 Next startUp(Program& program) {
   Console& console = program.console;
   console.seedRandom(console.timeOfDay());
-  program.flags.reverseHelpSeen = kFalse;
+  program.flags.reverseHelpSeen = false;
   program.errorBeep = kErrorBeep;
-  program.table = readMorseTable();
   return showTitle(program);
 }
 
 void showPrompt(Program& program) {
-  program.console.setColour(7);
+  program.console.setColour(Colour::kWhite);
   program.console.printItem(kPromptLine, Ending::kEndLine);
 }
 
 void readCommand(Program& program) {
-  program.console.setColour(15);
+  program.console.setColour(Colour::kBrightWhite);
   program.commandLine = program.console.readLine();
 }
+
+}  // namespace
 
 int runProgram(Console& console, TonePlayer& tone) {
   PresentingTonePlayer presentingTone(console, tone);
@@ -35,14 +43,6 @@ int runProgram(Console& console, TonePlayer& tone) {
     next = dispatchCommand(program);
   }
   return 0;
-}
-
-Next sayFarewell(Program& program) {
-  Console& console = program.console;
-  console.printItem(kFarewellLine, Ending::kEndLine);
-  // A monotonic wait: the time of day would jump back at midnight.
-  console.waitSeconds(1.5);
-  return Next::kExit;
 }
 
 }  // namespace varnolt

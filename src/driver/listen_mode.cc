@@ -11,6 +11,7 @@
 #include "driver/command_line_modes.h"
 #include "listen/listener.h"
 #include "morse/morse_table.h"
+#include "screens/conversion.h"
 
 namespace varnolt {
 namespace {
@@ -26,9 +27,6 @@ using listen::Polarity;
 constexpr std::size_t kBlockSamples = 8192;
 // The live status line is redrawn at most this often (seconds of sound).
 constexpr double kStatusInterval = 0.1;
-// The screen's colours for a positive keying line and for a negative one.
-constexpr int kPositiveColour = 15;
-constexpr int kNegativeColour = 14;
 
 std::string printed(const char* format, auto... values) {
   char text[256];
@@ -76,8 +74,9 @@ void writeSignal(std::FILE* out, const HeardSignal& signal, bool colour) {
   std::fputs(summary.c_str(), out);
   std::string keying = signal.keying;
   if (colour) {
-    const int shade = signal.polarity == Polarity::kPositive ? kPositiveColour : kNegativeColour;
-    keying = std::string(sgrOf(shade)) + keying + std::string(sgrOf(7));
+    const Colour shade = colourOf(signal.polarity == Polarity::kPositive ? DisplayLine::kPositive
+                                                                         : DisplayLine::kNegative);
+    keying = std::string(sgrOf(shade)) + keying + std::string(sgrOf(Colour::kWhite));
   }
   std::fprintf(out, "    keying  %s\n", keying.c_str());
   std::fprintf(out, "    heard   %s\n", signal.heard.empty() ? "?" : signal.heard.c_str());

@@ -67,15 +67,47 @@ std::vector<double> findCycles(std::span<const float> normalized) {
   // A half or a third of the best lag, where it peaks too: jitter and fading
   // can leave the true cycle's peak below the share asked of it.
   for (std::size_t parts = 2; parts <= 3; ++parts) {
-    const std::size_t guess = best / parts, reach = guess / 30 + 1;
+    const std::size_t guess = best / parts, reach = guess / 25 + 1;
     if (guess < shortest + reach) break;
     std::size_t top = guess;
     for (std::size_t lag = guess - reach; lag <= guess + reach; ++lag)
       if (acf[lag] > acf[top]) top = lag;
-    if (top != fundamental && acf[top] >= 0.4 * acf[best] && acf[top] > acf[top - 1] && acf[top] >= acf[top + 1])
-      cycles.push_back(refine(top));
+    if (top != fundamental && acf[top] >= 0.4 * acf[best]) cycles.push_back(refine(top));
   }
   return cycles;
+}
+
+double refineCycle(std::span<const float> normalized, std::span<const float> weight, double cycle) {
+  // The weighted spread of the folded profile: repetitions laid true add up,
+  // laid askew they blur.
+  const auto spread = [&](double length) {
+    const auto bins = static_cast<std::size_t>(std::lround(length));
+    std::vector<double> sum(bins, 0.0), total(bins, 0.0);
+    for (std::size_t t = 0; t < normalized.size(); ++t) {
+      const auto b = static_cast<std::size_t>(std::fmod(static_cast<double>(t), length)) % bins;
+      sum[b] += static_cast<double>(weight[t]) * normalized[t];
+      total[b] += weight[t];
+    }
+    double all = 0, weights = 0, squares = 0;
+    for (std::size_t b = 0; b < bins; ++b) {
+      if (total[b] <= 0) continue;
+      all += sum[b];
+      weights += total[b];
+      squares += sum[b] * sum[b] / total[b];
+    }
+    return weights > 0 ? squares / weights - (all / weights) * (all / weights) : 0.0;
+  };
+  // With fewer repetitions the spread says more about the noise than the cycle.
+  if (static_cast<double>(normalized.size()) < 3 * cycle) return cycle;
+  double best = cycle, bestSpread = spread(cycle);
+  for (double f = 0.97; f <= 1.03; f += 0.001) {
+    const double s = spread(cycle * f);
+    if (s > bestSpread) {
+      bestSpread = s;
+      best = cycle * f;
+    }
+  }
+  return best;
 }
 
 Fold foldCycles(std::span<const float> normalized, std::span<const float> weight, double cycle,

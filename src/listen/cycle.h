@@ -11,6 +11,9 @@ namespace varnolt::listen {
 // when the envelope holds less than about two cycles or does not repeat.
 std::vector<double> findCycles(std::span<const float> normalized);
 
+// The cycle near `cycle` (within 3%) over which the repetitions agree best.
+double refineCycle(std::span<const float> normalized, std::span<const float> weight, double cycle);
+
 struct Fold {
   double cycle = 0;             // frames
   std::vector<float> profile;   // one cycle, 0 unkeyed .. 1 keyed

@@ -12,7 +12,7 @@ constexpr double kBlockSeconds = 0.5;
 constexpr double kReachSeconds = 1.5;  // each way: fading changes little in this time
 constexpr double kSmoothSeconds = 0.5;  // each way, over blocks
 constexpr double kClearOfNoise = 3.5;  // a window whose upper level is below this many times the noise holds no tone
-constexpr double kClearOfLow = 2;      // nor one whose two levels are this close: it is all tone
+constexpr double kClearOfLow = 3;      // nor one whose two levels are this close: it is all tone
 constexpr double kLeastContrast = 0.15;  // of the largest, so no stretch is amplified without end
 
 struct TwoLevels {
@@ -74,7 +74,7 @@ Levels localLevels(std::span<const float> smooth, double noise) {
   const auto block = static_cast<std::size_t>(kBlockSeconds * kEnvelopeRate);
   const auto reach = static_cast<std::size_t>(kReachSeconds * kEnvelopeRate);
   const std::size_t blocks = (n + block - 1) / block;
-  std::vector<double> lows(blocks), highs(blocks);
+  std::vector<double> lows(blocks), highs(blocks), means(blocks);
   std::vector<float> values;
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::size_t centre = b * block + block / 2;
@@ -82,6 +82,9 @@ Levels localLevels(std::span<const float> smooth, double noise) {
     const std::size_t to = std::min(n, centre + reach);
     values.clear();
     for (std::size_t i = from; i < to; i += 2) values.push_back(smooth[i]);
+    double sum = 0;
+    for (float v : values) sum += v;
+    means[b] = sum / static_cast<double>(values.size());
     const TwoLevels two = splitLevels(values);
     lows[b] = two.low;
     highs[b] = two.high;
@@ -95,15 +98,32 @@ Levels localLevels(std::span<const float> smooth, double noise) {
     anyValid = anyValid || valid[b];
   }
   if (anyValid) {
-    for (std::size_t b = 0; b < blocks; ++b) {
-      if (valid[b]) continue;
-      std::size_t before = b, after = b;
-      while (before > 0 && !valid[before]) --before;
-      while (after + 1 < blocks && !valid[after]) ++after;
-      const bool useBefore = valid[before] && (!valid[after] || b - before <= after - b);
-      const std::size_t from = useBefore ? before : after;
-      lows[b] = lows[from];
-      highs[b] = highs[from];
+    // Outwards from the windows that hold both levels, one block at a time:
+    // a window of one level is still the measure of that level, all tone (a
+    // negative's long tone through a fade) or all silence, and fading is slow
+    // enough that its level lies nearer the same level next door.
+    std::vector<bool> done = valid;
+    for (bool grew = true; grew;) {
+      grew = false;
+      std::vector<bool> next = done;
+      for (std::size_t b = 0; b < blocks; ++b) {
+        if (done[b]) continue;
+        const bool fromBefore = b > 0 && done[b - 1];
+        const bool fromAfter = b + 1 < blocks && done[b + 1];
+        if (!fromBefore && !fromAfter) continue;
+        const std::size_t from = fromBefore ? b - 1 : b + 1;
+        const double mean = std::max(means[b], 1e-30);
+        if (std::abs(std::log(mean / highs[from])) < std::abs(std::log(mean / std::max(lows[from], 1e-30)))) {
+          highs[b] = mean;
+          lows[b] = std::min(lows[from], mean);
+        } else {
+          lows[b] = mean;
+          highs[b] = std::max(highs[from], mean);
+        }
+        next[b] = true;
+        grew = true;
+      }
+      done = std::move(next);
     }
   }
   // A median over neighbouring blocks steadies both levels.

@@ -87,10 +87,12 @@ std::optional<Unit> fitUnit(std::span<const Run> runs) {
   }
   if (bestScore <= 0) return std::nullopt;
   std::vector<double> dots, dashes, inner, between;
+  // Only runs that sit near a mark measure the unit: noise cuts others short.
   for (const Run& run : runs) {
     const double ratio = run.length / bestUnit;
-    if (ratio >= kLongUnits) continue;
-    (run.tone ? (ratio < 2 ? dots : dashes) : (ratio < 2 ? inner : between)).push_back(run.length);
+    const bool one = ratio > 0.65 && ratio < 1.5, three = ratio > 2.2 && ratio < 4.2;
+    if (!one && !three) continue;
+    (run.tone ? (one ? dots : dashes) : (one ? inner : between)).push_back(run.length);
   }
   Unit unit;
   double weighted = 0, units = 0;

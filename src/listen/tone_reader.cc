@@ -15,6 +15,9 @@ namespace varnolt::listen {
 namespace {
 
 constexpr std::size_t kShortSmooth = 8;   // frames: 40 ms, shorter than any element
+constexpr std::size_t kCycleSmooth = 20;
+constexpr std::size_t kMostSlack = 40;  // frames: 200 ms
+constexpr std::size_t kMisfitSmooth = 16;  // the same for every cycle tried, so their misfits compare
 constexpr double kSteadyShare = 0.3;      // keyed contrast below this share of the level: no keying
 constexpr double kNoiseBandHz = 2500;
 constexpr std::size_t kRecentUnits = 60;
@@ -38,15 +41,18 @@ std::optional<Measured> measure(std::span<const float> profile, bool circular) {
     }
   }
   if (bestScore <= 0) return std::nullopt;
-  std::vector<float> filtered = boxcar(profile, framesOf(bestUnit), circular);
-  std::vector<Run> runs = runsOf(filtered, circular);
+  std::vector<Run> runs = runsOf(boxcar(profile, framesOf(bestUnit), circular), circular);
   std::optional<Unit> unit = fitUnit(runs);
-  for (int pass = 0; pass < 2 && unit; ++pass) {
-    filtered = boxcar(profile, framesOf(unit->frames), circular);
-    runs = runsOf(filtered, circular);
-    unit = fitUnit(runs);
-  }
   if (!unit) return std::nullopt;
+  // Filtered again to the unit measured, while that fits better.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<Run> again = runsOf(boxcar(profile, framesOf(unit->frames), circular), circular);
+    const std::optional<Unit> refined = fitUnit(again);
+    if (!refined || fitScore(again, unit->frames) < fitScore(runs, bestUnit)) break;
+    runs = std::move(again);
+    bestUnit = unit->frames;
+    unit = refined;
+  }
   return Measured{std::move(runs), *unit};
 }
 
@@ -78,6 +84,9 @@ HeardSignal signalOf(const Reading& reading, const Unit& unit, const MorseTable&
 struct FoldedReading {
   HeardSignal signal;
   int alike = 0;  // sections of the cycle read the same: more than one, and the cycle is a multiple
+  // How far the repetitions stray from their fold, per degree of freedom
+  // left: the wrong cycle lays unlike stretches over one another.
+  double misfit = 0;
   std::vector<std::uint8_t> keyed;  // per frame, as the reading has it
 };
 
@@ -85,10 +94,12 @@ struct FoldedReading {
 std::optional<FoldedReading> readFolded(std::span<const float> normalized,
                                         std::span<const float> weight, double cycle,
                                         const MorseTable& table) {
-  const Fold rough = foldCycles(normalized, weight, cycle, 0);
+  const Fold rough = foldCycles(normalized, weight, cycle, 0);  // the cycle refined already
   const std::optional<Measured> first = measure(rough.profile, true);
   if (!first) return std::nullopt;
-  const Fold fold = foldCycles(normalized, weight, cycle, framesOf(1.5 * first->unit.frames));
+  // Each repetition may sit a little off the cycle (a keyer's timing wanders), never far.
+  const Fold fold = foldCycles(normalized, weight, cycle,
+                               std::min<std::size_t>(framesOf(1.5 * first->unit.frames), kMostSlack));
   const std::optional<Measured> measured = measure(fold.profile, true);
   if (!measured) return std::nullopt;
   const std::optional<Polarity> polarity = polarityOf(measured->runs, measured->unit, true);
@@ -97,7 +108,7 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
       readSections(measured->runs, measured->unit, true, *polarity, table);
   const Reading* reading = longest(readings);
   if (reading == nullptr) return std::nullopt;
-  FoldedReading out{signalOf(*reading, measured->unit, table), 0, {}};
+  FoldedReading out{signalOf(*reading, measured->unit, table), 0, 0, {}};
   HeardSignal& signal = out.signal;
   out.alike = static_cast<int>(std::ranges::count(readings, reading->heard, &Reading::heard));
   // Clear only when the whole cycle is: a wrong cycle leaves runs near the threshold.
@@ -122,7 +133,11 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
     any = true;
   }
   if (signal.repeats == 0) return std::nullopt;
-  // Each frame keyed or not, as the folded cycle says at its place.
+  // Each frame keyed or not, as the folded cycle says at its place; and how
+  // far each frame, filtered to the unit, is from the filtered fold.
+  const std::vector<float> filteredProfile = boxcar(fold.profile, kMisfitSmooth, true);
+  const std::vector<float> filtered = boxcar(normalized, kMisfitSmooth, false);
+  double misfit = 0, weights = 0;
   std::vector<bool> binKeyed(fold.profile.size(), false);
   for (const Run& run : measured->runs)
     for (double f = run.start; f < run.start + run.length; ++f)
@@ -132,9 +147,17 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
     const auto from = static_cast<std::ptrdiff_t>(std::lround(fold.starts[r]));
     const auto to = r + 1 < fold.starts.size() ? static_cast<std::ptrdiff_t>(std::lround(fold.starts[r + 1]))
                                                : from + static_cast<std::ptrdiff_t>(bins);
-    for (std::ptrdiff_t t = std::max<std::ptrdiff_t>(from, 0); t < std::min<std::ptrdiff_t>(to, static_cast<std::ptrdiff_t>(n)); ++t)
-      out.keyed[static_cast<std::size_t>(t)] = binKeyed[std::min(static_cast<std::size_t>(t - from), binKeyed.size() - 1)];
+    for (std::ptrdiff_t t = std::max<std::ptrdiff_t>(from, 0); t < std::min<std::ptrdiff_t>(to, static_cast<std::ptrdiff_t>(n)); ++t) {
+      const std::size_t bin = std::min(static_cast<std::size_t>(t - from), binKeyed.size() - 1);
+      const auto frame = static_cast<std::size_t>(t);
+      out.keyed[frame] = binKeyed[bin];
+      const double error = filtered[frame] - filteredProfile[bin];
+      misfit += weight[frame] * error * error;
+      weights += weight[frame];
+    }
   }
+  const double repetitions = std::max(n / bins, 1.2);
+  out.misfit = weights > 0 ? misfit / weights * repetitions / (repetitions - 1) : 1e9;
   return out;
 }
 
@@ -192,39 +215,44 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   }
   out.recentKeying = recentKeyingOf(normalized);
 
-  // Every cycle the envelope may repeat at: the clearest reading, its levels
-  // then measured again from the frames it says are keyed and not, and read
-  // once more. Repetition by repetition only when nothing folds.
-  std::optional<HeardSignal> signal;
-  Levels final = levels;
+  // Every cycle the envelope may repeat at, read; the one the repetitions fit
+  // best chosen; its levels then measured again from the frames its reading
+  // says are keyed and not, and read once more. Repetition by repetition
+  // only when nothing folds.
+  std::optional<FoldedReading> chosen;
+  double chosenCycle = 0;
   const std::vector<float> smooth = boxcar(power, kShortSmooth, false);
-  std::vector<double> cycles = findCycles(boxcar(normalized, kShortSmooth, false));
+  // Cycles are long: an envelope smoothed over 100 ms shows them through more noise.
+  const std::vector<float> cycleEnvelope = boxcar(normalized, kCycleSmooth, false);
+  std::vector<double> cycles = findCycles(cycleEnvelope);
   for (std::size_t c = 0; c < cycles.size() && c < 8; ++c) {
-    const double cycle = cycles[c];
+    const double cycle = refineCycle(cycleEnvelope, weight, cycles[c]);
     std::optional<FoldedReading> folded = readFolded(normalized, weight, cycle, table);
     if (!folded) continue;
     if (folded->alike > 1) cycles.push_back(cycle / folded->alike);
-    Levels again = levelsFromStates(smooth, folded->keyed);
+    // The same reading at a shorter cycle is the cycle: a longer one holds it twice.
+    const bool same = chosen && chosen->signal.heard == folded->signal.heard &&
+                      chosen->signal.polarity == folded->signal.polarity;
+    if (!chosen || (same ? cycle < chosenCycle : folded->misfit < chosen->misfit)) {
+      chosen = std::move(folded);
+      chosenCycle = cycle;
+    }
+  }
+  std::optional<HeardSignal> signal;
+  Levels final = levels;
+  if (chosen) {
+    signal = std::move(chosen->signal);
+    Levels again = levelsFromStates(smooth, chosen->keyed);
     std::vector<float> normalizedAgain(power.size()), weightAgain(power.size());
     for (std::size_t i = 0; i < power.size(); ++i) {
       normalizedAgain[i] = (power[i] - again.low[i]) / again.contrast[i];
       weightAgain[i] = again.contrast[i] * again.contrast[i];
     }
-    if (std::optional<FoldedReading> better = readFolded(normalizedAgain, weightAgain, cycle, table);
-        better && better->signal.confidence >= folded->signal.confidence) {
-      folded = std::move(better);
+    if (std::optional<FoldedReading> better = readFolded(normalizedAgain, weightAgain, chosenCycle, table);
+        better && better->signal.confidence >= signal->confidence) {
+      signal = std::move(better->signal);
       final = std::move(again);
     }
-    // The same reading at a shorter cycle is the cycle: a longer one holds it twice.
-    const auto bare = [](std::string heard) {
-      if (heard.ends_with('=')) heard.pop_back();
-      return heard;
-    };
-    const bool same = signal && bare(signal->heard) == bare(folded->signal.heard) &&
-                      signal->polarity == folded->signal.polarity;
-    if (!signal || (same ? folded->signal.cycleSeconds < signal->cycleSeconds
-                         : folded->signal.confidence > signal->confidence))
-      signal = std::move(folded->signal);
   }
   if (!signal) signal = readEach(normalized, table);
   if (!signal) return out;

@@ -78,6 +78,11 @@ MorseTable readMorseTable(std::string_view tableText) {
   return table;
 }
 
+const MorseTable& builtInMorseTable() {
+  static const MorseTable table = readMorseTable();
+  return table;
+}
+
 const std::string* findPattern(const MorseTable& table, std::string_view key) {
   for (int i = 1; i <= table.rowCount; ++i)
     if (table.row(i).key == key) return &table.row(i).pattern;

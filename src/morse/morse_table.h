@@ -29,6 +29,10 @@ extern const std::string_view kMorseTableText;
 // A text with more rows than fit before the end row's slot is cut there.
 MorseTable readMorseTable(std::string_view tableText = kMorseTableText);
 
+// The built-in table, read from kMorseTableText on first use and kept for the
+// rest of the process.
+const MorseTable& builtInMorseTable();
+
 // The pattern for a one-character key, or nullptr when no row holds it.
 const std::string* findPattern(const MorseTable& table, std::string_view key);
 

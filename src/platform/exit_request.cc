@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include "console/seam.h"
@@ -25,7 +29,45 @@ void makePipe() {
   }
 }
 
+// The signals whose default action ends the program. Each is caught so that
+// the program unwinds, puts the terminal back and closes its sound file, then
+// ends with 128 + the signal's number.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,  SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
+                                  SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
+// Faults and abort(). Sent from outside, they unwind like the others; a real
+// fault (or the program's own abort()) cannot be unwound, so the terminal is
+// put back in the handler and the signal goes on to the handler that was
+// there before (the default, or a sanitizer's report).
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+struct sigaction gFaultSaved[std::size(kFaultSignals)];
+
+struct EmergencyRestore {
+  std::atomic<bool> armed{false};
+  int fd = -1;
+  termios modes{};
+  char text[512]{};
+  size_t length = 0;
+};
+EmergencyRestore gRestore;
+
 void onSignal(int sig) { requestExit(128 + sig); }
+
+void onFault(int sig, siginfo_t* info, void*) {
+  // kill() or sigqueue() from another process: the program is sound and unwinds.
+  if (info != nullptr && info->si_code <= 0 && info->si_pid != getpid()) {
+    requestExit(128 + sig);
+    return;
+  }
+  if (gRestore.armed.exchange(false)) {
+    tcsetattr(gRestore.fd, TCSAFLUSH, &gRestore.modes);
+    [[maybe_unused]] ssize_t n = write(gRestore.fd, gRestore.text, gRestore.length);
+  }
+  for (std::size_t i = 0; i < std::size(kFaultSignals); ++i)
+    if (kFaultSignals[i] == sig) sigaction(sig, &gFaultSaved[i], nullptr);
+  // Delivered to the earlier handler once this one returns.
+  raise(sig);
+}
 
 }  // namespace
 
@@ -53,8 +95,26 @@ void installExitSignals() {
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  for (int sig : kEndingSignals) sigaction(sig, &action, nullptr);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &action, nullptr);
+  struct sigaction fault {};
+  fault.sa_sigaction = onFault;
+  fault.sa_flags = SA_SIGINFO;
+  sigemptyset(&fault.sa_mask);
+  for (std::size_t i = 0; i < std::size(kFaultSignals); ++i)
+    sigaction(kFaultSignals[i], &fault, &gFaultSaved[i]);
   signal(SIGPIPE, SIG_IGN);
 }
+
+void armEmergencyRestore(int fd, const termios& modes, std::string_view text) noexcept {
+  gRestore.armed = false;
+  gRestore.fd = fd;
+  gRestore.modes = modes;
+  gRestore.length = std::min(text.size(), sizeof gRestore.text);
+  std::memcpy(gRestore.text, text.data(), gRestore.length);
+  gRestore.armed = true;
+}
+
+void disarmEmergencyRestore() noexcept { gRestore.armed = false; }
 
 }  // namespace varnolt

@@ -4,6 +4,10 @@
 // terminal and closes the sound sink on the way out.
 #pragma once
 
+#include <termios.h>
+
+#include <string_view>
+
 namespace varnolt {
 
 // Async-signal-safe. The first request wins; later ones are ignored.
@@ -14,7 +18,17 @@ int pendingExit() noexcept;
 void throwIfExitRequested();
 // Read end of a pipe that becomes readable once an exit has been requested.
 int exitWakeFd() noexcept;
-// Installs handlers for SIGINT (130), SIGTERM (143) and SIGHUP (129).
+// Installs handlers for every signal whose default action ends the program:
+// each requests the exit status 128 + its number (SIGINT 130, SIGTERM 143,
+// SIGHUP 129, SIGQUIT 131, ...). A real fault or abort() cannot wait for the
+// program to unwind: its handler restores the terminal as armEmergencyRestore()
+// left it and lets the fault take its course.
 void installExitSignals();
+
+// What a fault's handler does for the terminal: `modes` back on `fd`, then
+// `text` (the strings that leave full-screen mode) written to it. Async-signal-safe
+// to use; set again with each call, until disarmEmergencyRestore().
+void armEmergencyRestore(int fd, const termios& modes, std::string_view text) noexcept;
+void disarmEmergencyRestore() noexcept;
 
 }  // namespace varnolt

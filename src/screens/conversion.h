@@ -1,16 +1,20 @@
-// Turning a typed ident into its positive and negative keying lines, and the
-// keying display that shows them as a beacon repeats them.
+// Converting a typed ident into the run's conversion state and printing its
+// keying display.
 #pragma once
 
-#include "morse/keying.h"
+#include <string_view>
+
+#include "morse/keying_display.h"
 #include "screens/program.h"
 
 namespace varnolt {
 
-// The two-word ident the title converts; shown in a short form.
-constexpr std::string_view kDemonstrationString = "VUN  SIMA";
+// The colour a row of the keying display is shown in.
+Colour colourOf(DisplayLine line);
 
-// Converts the command line and prints its keying display.
-Next convertIdent(Program& program);
+// Converts `ident` and prints its display; a character the table lacks gets
+// its message and the error beep instead. Next::kIntroduction after the
+// demonstration's short form.
+Next convertIdent(Program& program, std::string_view ident);
 
 }  // namespace varnolt

@@ -23,14 +23,14 @@ void printEntry(Console& console, const MorseRow& row) {
 
 Next showKeyChart(Program& program) {
   Console& console = program.console;
-  console.setColour(11);
+  console.setColour(Colour::kLightCyan);
   console.clearScreen();
   console.printItem("", Ending::kEndLine);
   console.printItem(
       " Call Idents are entered to VARNOLT using their letters/numbers in UPPER CASE:",
       Ending::kEndLine);
   console.printItem("", Ending::kEndLine);
-  console.setColour(15);
+  console.setColour(Colour::kBrightWhite);
   // The last two rows, "=" and "+", are explained in the text instead.
   for (int i = 1; i <= program.table.rowCount - 2; ++i) {
     printEntry(console, program.table.row(i));
@@ -44,7 +44,7 @@ Next showKeyChart(Program& program) {
       console.printItem(
           " A space may be used to show a longer gap between characters - e.g. LUT E.",
           Ending::kEndLine);
-      console.setColour(11);
+      console.setColour(Colour::kLightCyan);
       console.printItem(
           " To represent unusual characters, join together any of the above using a '+'",
           Ending::kEndLine);

@@ -2,15 +2,14 @@
 
 namespace varnolt {
 
-const std::string* lookUpPattern(Program& program, char ch) {
-  if (const std::string* pattern = findPattern(program.table, std::string_view(&ch, 1)))
-    return pattern;
-  Console& console = program.console;
-  console.printItem(kUnknownCharacterBefore, Ending::kStay);
-  console.printItem(std::string_view(&ch, 1), Ending::kStay);
-  console.printItem(kUnknownCharacterAfter, Ending::kEndLine);
+std::string unknownCharacterMessage(char ch) {
+  return std::string(kUnknownCharacterBefore) + ch + std::string(kUnknownCharacterAfter);
+}
+
+Next refuseCharacter(Program& program, char ch) {
+  program.console.printItem(unknownCharacterMessage(ch), Ending::kEndLine);
   program.tone.playMusic(program.errorBeep);
-  return nullptr;
+  return Next::kPrompt;
 }
 
 }  // namespace varnolt

@@ -1,7 +1,7 @@
-// Looking up one character of an ident, with the message and the error beep
-// for a character the table does not hold.
+// The message and the error beep for a character the table does not hold.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "screens/program.h"
@@ -12,9 +12,10 @@ namespace varnolt {
 constexpr std::string_view kUnknownCharacterBefore = "Character '";
 constexpr std::string_view kUnknownCharacterAfter = "' not recognised!  (Please use upper case)";
 
-// The pattern of `ch`; or, when the table lacks it, prints the message, sounds
-// the error beep and gives nullptr: the caller abandons its work and control
-// goes back to the prompt.
-const std::string* lookUpPattern(Program& program, char ch);
+std::string unknownCharacterMessage(char ch);
+
+// Prints the message for `ch` and sounds the error beep: the conversion is
+// abandoned and control goes back to the prompt.
+Next refuseCharacter(Program& program, char ch);
 
 }  // namespace varnolt

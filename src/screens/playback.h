@@ -2,8 +2,6 @@
 // settings commands that change pitch and speed and then sound the positive.
 #pragma once
 
-#include <vector>
-
 #include "screens/program.h"
 
 namespace varnolt {
@@ -15,10 +13,5 @@ constexpr std::string_view kStopHint = "(press a key to stop the repetition)";
 Next playMorse(Program& program);
 Next changeOctave(Program& program);
 Next changeSpeed(Program& program, float speed);
-
-// The play requests of one pass over `playLine` and of the sound that closes
-// it, in order; playback sends them one by one.
-std::vector<std::string_view> repetitionRequests(std::string_view playLine, bool daid,
-                                                 bool negative);
 
 }  // namespace varnolt

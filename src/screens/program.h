@@ -1,37 +1,29 @@
-// The state of one run of the program, shared by the command driver, the
-// Morse engine and the guidance screens. Nothing of it is kept between runs.
+// The state of one run of the program, shared by the command driver and the
+// screens. Nothing of it is kept between runs.
 #pragma once
 
 #include <string>
 
 #include "console/console.h"
 #include "console/seam.h"
+#include "morse/keying_display.h"
 #include "morse/morse_table.h"
 
 namespace varnolt {
 
-constexpr int kTrue = -1;
-constexpr int kFalse = 0;
-
 struct RunFlags {
-  int reverseHelpSeen = kFalse;
-  int tutorialSeen = kFalse;
-  int firstPlayDone = kFalse;
+  bool reverseHelpSeen = false;
+  bool tutorialSeen = false;
+  bool firstPlayDone = false;
   int q5Count = 0;
   std::string lastQuestion;
 };
 
-// Which of the two keying lines may be sounded, as two truth values; only the
-// negative alone never arises.
-struct Playability {
-  int positive = kFalse;
-  int negative = kFalse;
-};
-
+// The last conversion, as playback sounds it.
 struct ConversionState {
   std::string positiveLine;
   std::string negativeLine;
-  int daid = kFalse;
+  bool daid = false;
   Playability playability;
 };
 
@@ -44,7 +36,7 @@ struct Program {
 
   Console& console;
   TonePlayer& tone;
-  MorseTable table;
+  const MorseTable& table = builtInMorseTable();
   std::string commandLine;
   RunFlags flags;
   ConversionState conversion;
@@ -55,9 +47,10 @@ struct Program {
 
 // Where control goes when a screen, command or step is done.
 enum class Next {
-  kPrompt,  // print the prompt line, then read
-  kRead,    // read the next line without the prompt line
-  kExit,    // the farewell has run: end with status 0
+  kPrompt,        // print the prompt line, then read
+  kRead,          // read the next line without the prompt line
+  kExit,          // the farewell has run: end with status 0
+  kIntroduction,  // the demonstration's keying lines are shown: the introduction follows
 };
 
 }  // namespace varnolt

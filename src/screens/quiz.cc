@@ -62,27 +62,26 @@ void printAtZone2(Console& console, std::initializer_list<std::string_view> piec
   console.printItem("", Ending::kEndLine);
 }
 
-// Draws a call of one to four characters into the command line and converts it.
+// Draws a call of one to four characters and converts it.
 Next randomQuestion(Program& program) {
   Console& console = program.console;
   RunFlags& flags = program.flags;
   ++flags.q5Count;
   double r = 0;
   do {
-    program.commandLine.clear();
     r = console.nextRandom();
   } while (r < 0.18 || r > 0.77);
   const int rows = r > 0.75 ? kLetterAndDigitRows : kLetterRows;
   const int length = static_cast<int>(std::floor(r * 4 + 1));
+  std::string call;
   for (int i = 0; i < length; ++i) {
     const int row = static_cast<int>(std::floor(console.nextRandom() * rows)) + 1;
-    program.commandLine += program.table.row(row).key;
+    call += program.table.row(row).key;
   }
-  const std::string call = program.commandLine;
   if (flags.q5Count == 3) printAtZone2(console, {"'q5' will go on giving you new ones."});
   printAtZone2(console, {"What does the neg. of ", call, " sound like?"});
   if (flags.q5Count == 1) printAtZone2(console, {" I've entered ", call, " for you!"});
-  return convertIdent(program);
+  return convertIdent(program, call);
 }
 
 bool isHeldBack(const std::string& line) { return line == "q6" || line == "q7" || line == "q8"; }
@@ -97,11 +96,11 @@ Next runQuiz(Program& program) {
     program.flags.lastQuestion = line.substr(1);
   else if (line == "a")
     line += program.flags.lastQuestion;
-  console.setColour(11);
+  console.setColour(Colour::kLightCyan);
   if (question) console.clearScreen();
 
   if (line == "q5") return randomQuestion(program);
-  if (isHeldBack(line) && program.flags.reverseHelpSeen == kFalse) return showReverseHelp(program);
+  if (isHeldBack(line) && !program.flags.reverseHelpSeen) return showReverseHelp(program);
   for (const QuizLine& quizLine : kQuizLines) {
     if (quizLine.key != line) continue;
     if (quizLine.start == Start::kZone2) console.printItem("", Ending::kNextZone);

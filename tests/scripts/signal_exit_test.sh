@@ -93,7 +93,8 @@ expect_status_and_terminal() {
 # One row per way out: NAME  WHEN  HOW  STATUS
 #   WHEN: sounding, key_wait (the title's "Press any key"), farewell
 #   HOW: ctrl-c (the terminal's interrupt key), term (SIGTERM), hangup (the
-#   terminal goes away: the tmux session is killed)
+#   terminal goes away: the tmux session is killed), or another signal's name
+#   for kill: every signal that would end the program ends it the same way
 cases=(
   "ctrl-c_while_sounding   sounding  ctrl-c  130"
   "sigterm_while_sounding  sounding  term    143"
@@ -104,6 +105,10 @@ cases=(
   "ctrl-c_in_farewell      farewell  ctrl-c  130"
   "sigterm_in_farewell     farewell  term    143"
   "hangup_in_farewell      farewell  hangup  -"
+  "sigquit_while_sounding  sounding  QUIT    131"
+  "sigusr1_at_key_wait     key_wait  USR1    138"
+  "sigalrm_in_farewell     farewell  ALRM    142"
+  "sigabrt_while_sounding  sounding  ABRT    134"
 )
 
 for row in "${cases[@]}"; do
@@ -127,6 +132,7 @@ for row in "${cases[@]}"; do
     ctrl-c) tx send-keys -t 0 C-c ;;
     term) kill -TERM "$pid" ;;
     hangup) tx kill-server 2>/dev/null || true ;;  # the server may be gone before it answers
+    *) kill -"$how" "$pid" ;;
   esac
   expect_gone_within_a_second "$pid" "$since"
   if [ "$want" != - ]; then expect_status_and_terminal "$want"; fi

@@ -13,8 +13,10 @@
 
 #include "platform/exit_request.h"
 #include "platform/terminal/colour_style.h"
+#include "platform/terminal/fold_text.h"
 #include "platform/terminal/screen_text.h"
 #include "platform/terminal/terminal_type.h"
+#include "platform/terminal/terminfo_text.h"
 
 namespace varnolt {
 namespace {
@@ -27,15 +29,6 @@ constexpr int kNoticeColour = 14;
 
 bool tooSmall() { return LINES < Screen::kWindowRows || COLS < Screen::kCols; }
 
-bool hasCapability(const char* capability) {
-  return capability != nullptr && capability != reinterpret_cast<char*>(std::intptr_t{-1});
-}
-
-std::string capabilityText(const char* name) {
-  const char* value = tigetstr(name);
-  return hasCapability(value) ? value : "";
-}
-
 SgrCodes terminfoSgrCodes(bool colours, bool brightPalette) {
   SgrCodes codes;
   codes.reset = capabilityText("sgr0");
@@ -44,10 +37,10 @@ SgrCodes terminfoSgrCodes(bool colours, bool brightPalette) {
   codes.blink = capabilityText("blink");
   codes.brightPalette = brightPalette;
   const char* setaf = tigetstr("setaf");
-  if (colours && hasCapability(setaf)) {
+  if (colours && hasStringCapability(setaf)) {
     for (int n = 0; n < (brightPalette ? 16 : 8); ++n) {
       const char* text = tiparm(setaf, n);
-      if (text != nullptr) codes.foreground[static_cast<std::size_t>(n)] = text;
+      if (text != nullptr) codes.foreground[static_cast<std::size_t>(n)] = outgoing(text);
     }
   }
   return codes;
@@ -97,6 +90,8 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string* error) {
   if (isatty(STDOUT_FILENO) == 0) return fail("standard output is not a terminal");
   if (auto problem = terminalTypeProblem(STDOUT_FILENO)) return fail(*problem);
 
+  termios shellModes{};
+  const bool haveModes = tcgetattr(STDIN_FILENO, &shellModes) == 0;
   SavedSignals saved;
   sigaction(SIGINT, nullptr, &saved.interrupt);
   sigaction(SIGTERM, nullptr, &saved.terminate);
@@ -113,6 +108,10 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string* error) {
   keepHandler(SIGINT, saved.interrupt);
   keepHandler(SIGTERM, saved.terminate);
   keepHandler(SIGHUP, saved.hangup);
+  // Should the program fault, its handler can still give the shell back its terminal.
+  if (haveModes)
+    armEmergencyRestore(STDIN_FILENO, shellModes,
+                        capabilityText("rmcup") + capabilityText("sgr0") + capabilityText("cnorm"));
   return std::unique_ptr<NcursesTerminal>(new NcursesTerminal(curses, std::move(resize), saved));
 }
 
@@ -146,6 +145,9 @@ NcursesTerminal::~NcursesTerminal() { close(); }
 void NcursesTerminal::close() {
   if (!open_) return;
   open_ = false;
+  disarmEmergencyRestore();
+  // Keys typed while the program was on its way out are not the shell's.
+  tcflush(STDIN_FILENO, TCIFLUSH);
   curs_set(1);
   endwin();
   delscreen(curses_);
@@ -186,10 +188,12 @@ void NcursesTerminal::render(bool repaint) {
   if (repaint) clearok(curscr, TRUE);
   werase(stdscr);
   if (tooSmall()) {
-    drawLine(0,
-             "Please make the terminal at least 80x24 (it is " + std::to_string(COLS) + "x" +
-                 std::to_string(LINES) + ").",
-             7);
+    const std::vector<std::string> lines =
+        foldText("Please make the terminal at least 80x24 (it is " + std::to_string(COLS) + "x" +
+                     std::to_string(LINES) + ").",
+                 COLS);
+    for (std::size_t row = 0; row < lines.size() && static_cast<int>(row) < LINES; ++row)
+      drawLine(static_cast<int>(row), lines[row], 7);
     curs_set(0);
   } else {
     drawModel();
@@ -232,7 +236,7 @@ std::optional<int> NcursesTerminal::pollKey() {
   throwIfExitRequested();
   if (!open_) return std::nullopt;
   service(0);
-  if (keys_.empty()) return std::nullopt;
+  if (keys_.empty() || tooSmall()) return std::nullopt;
   return takeKey();
 }
 
@@ -240,8 +244,13 @@ int NcursesTerminal::waitKey() {
   throwIfExitRequested();
   if (!open_) throw ProgramExit{0};  // nothing left to read keys from
   service(0);
-  while (keys_.empty()) service(-1);
+  // Keys typed while the screen cannot be shown wait, in order, until it can.
+  while (keys_.empty() || tooSmall()) service(-1);
   return takeKey();
+}
+
+void NcursesTerminal::bell() {
+  if (open_) beep();
 }
 
 int NcursesTerminal::takeKey() {

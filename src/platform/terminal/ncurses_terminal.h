@@ -38,8 +38,10 @@ class NcursesTerminal final : public Terminal {
   std::optional<int> pollKey() override;
   // Throws ProgramExit when an exit is requested, and at end of input (129).
   // After closeShowing() there are no keys: pollKey() gives nothing and
-  // waitKey() throws ProgramExit{0}.
+  // waitKey() throws ProgramExit{0}. While the terminal is too small for the
+  // screen, keys are kept back, in order, until it is large enough again.
   int waitKey() override;
+  void bell() override;
 
   // A line shown outside the model: on terminal row 25 when there is one, else
   // over row 24 until the next key is taken. Program thread only.

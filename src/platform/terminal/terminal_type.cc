@@ -3,8 +3,9 @@
 #include <curses.h>
 #include <term.h>  // defines many short macros (lines, columns, ...); kept to this file
 
-#include <cstdint>
 #include <cstdlib>
+
+#include "platform/terminal/terminfo_text.h"
 
 namespace varnolt {
 
@@ -21,7 +22,7 @@ std::optional<std::string> terminalTypeProblem(int outputFd) {
     return "terminal type '" + type + "' is unknown or too generic (check TERM)";
   }
   const char* cup = tigetstr("cup");
-  const bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(std::intptr_t{-1});
+  const bool addressable = hasStringCapability(cup);
   del_curterm(cur_term);
   if (!addressable) return "terminal type '" + type + "' cannot move the cursor";
   return std::nullopt;
