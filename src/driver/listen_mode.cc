@@ -165,8 +165,10 @@ std::string liveStatusText(const LiveStatus& status, int columns) {
 
 // Standard output written in full; otherwise 2 with a line on `err`.
 int checkWritten(std::FILE* out, std::FILE* err, int status) {
+  errno = 0;
   if (std::fflush(out) == 0 && !std::ferror(out)) return status;
-  std::fprintf(err, "varnolt: cannot write the report (%s)\n", std::strerror(errno));
+  std::fprintf(err, "varnolt: cannot write to standard output (%s)\n",
+               errno != 0 ? std::strerror(errno) : "write error");
   return 2;
 }
 

@@ -57,7 +57,7 @@ status=$?
 
 # A report that cannot be written is an error.
 "$BIN" --listen "$work/silence.wav" >/dev/full 2>"$work/err" </dev/null
-[ $? = 2 ] && grep -q "^varnolt: cannot write the report" "$work/err" || fail "/dev/full: $(cat "$work/err")"
+[ $? = 2 ] && grep -q "^varnolt: cannot write to standard output" "$work/err" || fail "/dev/full: $(cat "$work/err")"
 
 # What does not go with --listen.
 for args in "--listen --wav x.wav $work/silence.wav" "--listen --mute" "--source null.monitor" \

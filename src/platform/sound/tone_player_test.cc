@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound/sample_probe.h"
 #include "platform/sound/sink.h"
 #include "platform/sound/timeline.h"
+#include "sample_probe.h"
 
 namespace varnolt {
 namespace {
