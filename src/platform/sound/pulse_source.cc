@@ -232,10 +232,8 @@ class PulseSource final : public AudioSource {
 
 std::unique_ptr<AudioSource> openPulseSource(const std::string& device, std::string* why,
                                              std::chrono::milliseconds timeout) {
-  // The library logs to stderr, where the status line is: keep it quiet
-  // unless the user asks otherwise.
-  setenv("PULSE_LOG", "0", 0);
-  setenv("PULSE_LOG_SYSLOG", "1", 0);
+  // Before the library starts a thread: its log would cut into the status line.
+  quietPulseLog();
   const PulseLibrary* library = loadPulseLibrary(why);
   if (!library) return nullptr;
   auto source = std::make_unique<PulseSource>(*library, timeout);
