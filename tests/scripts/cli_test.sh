@@ -86,6 +86,9 @@ for args in "--render -KRt --wav $wav" "--render KRT --wav $wav" "--render -KRT"
   expect 2 '' 1 -- ${args//_/ }
   [ ! -e "$wav" ] || { echo "FAIL: $args left $wav"; rm -f "$wav"; failures=$((failures + 1)); }
 done
+expect 2 '' 1 -- --render -KRt --wav "$wav"
+grep -qx "varnolt: Character 't' not recognised!  (Please use upper case)" "$err" ||
+  { echo "FAIL: --render -KRt: $(cat "$err")"; failures=$((failures + 1)); }
 expect 0 '' 0 -- --render +E --wav "$wav" --repeats 2 --speed 100 --octave 6
 python3 "$(dirname "$0")/wav_check.py" header "$wav" >/dev/null ||
   { echo "FAIL: --render wrote a bad file"; failures=$((failures + 1)); }
