@@ -36,7 +36,8 @@ PA
 
 pulse_start_pipewire() {
   local runtime="$PULSE_DIR/runtime" pid
-  export PULSE_SERVER="unix:$runtime/pulse/native"
+  # pipewire-pulse listens in $PULSE_RUNTIME_PATH.
+  export PULSE_SERVER="unix:$runtime/native"
   XDG_RUNTIME_DIR="$runtime" HOME="$PULSE_DIR/home" pipewire >"$PULSE_DIR/server.log" 2>&1 &
   PULSE_SERVER_PIDS=$!
   sleep 0.3
