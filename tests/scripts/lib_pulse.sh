@@ -46,16 +46,17 @@ pulse_start_pipewire() {
   PULSE_SERVER_PIDS="$PULSE_SERVER_PIDS $!"
   XDG_RUNTIME_DIR="$runtime" HOME="$PULSE_DIR/home" pipewire-pulse >>"$PULSE_DIR/server.log" 2>&1 &
   PULSE_PID=$!
+  sleep 0.2
+  # The session manager and the D-Bus it runs on, to measure and to stop.
+  for pid in $(pgrep -P "$(echo "$PULSE_SERVER_PIDS" | awk '{print $2}')"); do
+    PULSE_SERVER_PIDS="$PULSE_SERVER_PIDS $pid"
+  done
+  PULSE_SERVER_PIDS="$PULSE_SERVER_PIDS $PULSE_PID"
   for _ in $(seq 100); do
     if pactl info >/dev/null 2>&1; then
       pactl load-module module-null-sink sink_name=null rate=48000 channels=1 >/dev/null &&
-        pactl set-default-sink null && sleep 1 || break
-      # The session manager and the D-Bus it runs on, to measure and to stop.
-      for pid in $(pgrep -P "$(echo "$PULSE_SERVER_PIDS" | awk '{print $2}')"); do
-        PULSE_SERVER_PIDS="$PULSE_SERVER_PIDS $pid"
-      done
-      PULSE_SERVER_PIDS="$PULSE_SERVER_PIDS $PULSE_PID"
-      return 0
+        pactl set-default-sink null && sleep 1 && return 0
+      break
     fi
     sleep 0.1
   done
