@@ -70,6 +70,8 @@ class SinkTonePlayer final : public TonePlayer {
     std::string ignored;
     sink_.ops->played(sink_.state, &played, &ignored);
     sink_.ops->close(sink_.state, std::max(played, timeline_.end));
+    // A failure no request has passed on yet is still told.
+    if (pendingNotice_) notice_(*pendingNotice_);
   }
 
   void playMusic(std::string_view music) override {

@@ -46,7 +46,7 @@ std::array<unsigned char, kHeaderBytes> header(uint32_t dataBytes) {
 }
 
 uint32_t cappedSize(uint64_t dataBytes) {
-  return static_cast<uint32_t>(std::min<uint64_t>(dataBytes, 0xFFFFFFFFu - 36 - 1));
+  return static_cast<uint32_t>(std::min<uint64_t>(dataBytes, kMaxWavDataBytes));
 }
 
 // Writes all of `data` at byte `offset` of the file.
@@ -76,14 +76,28 @@ bool played(void* state, uint64_t* frames, std::string*) {
 bool write(void* state, uint64_t atFrame, const int16_t* frames, size_t count, std::string* why) {
   auto& wav = *static_cast<WavFile*>(state);
   wav.clock.written = std::max(wav.clock.written, atFrame + count);
+  // The size fields hold no more: what fits is kept and the recording ends there.
+  const uint64_t room = kMaxWavDataBytes / 2 - std::min(atFrame, kMaxWavDataBytes / 2);
+  const bool full = count > room;
+  const size_t kept = full ? static_cast<size_t>(room) : count;
   // Samples are stored little-endian, as on every machine this builds for.
-  bool ok = writeAllAt(wav.fd, frames, count * 2, kHeaderBytes + atFrame * 2);
-  if (ok && (atFrame + count) * 2 > wav.dataBytes) {
-    wav.dataBytes = (atFrame + count) * 2;
+  bool ok = writeAllAt(wav.fd, frames, kept * 2, kHeaderBytes + atFrame * 2);
+  if (ok && (atFrame + kept) * 2 > wav.dataBytes) {
+    wav.dataBytes = (atFrame + kept) * 2;
     ok = writeSizes(wav);
   }
-  if (!ok) *why = "cannot write " + wav.path + " (" + std::strerror(errno) + ")";
-  return ok;
+  if (!ok) {
+    *why = "cannot write " + wav.path + " (" + std::strerror(errno) + ")";
+    // A piece written in part lies past the size the header gives: cut it off.
+    [[maybe_unused]] const int cut =
+        ftruncate(wav.fd, static_cast<off_t>(kHeaderBytes + wav.dataBytes));
+    return false;
+  }
+  if (full) {
+    *why = wav.path + " holds the 4 GiB a WAV file can: the recording ends there";
+    return false;
+  }
+  return true;
 }
 
 // The file ends where the sound heard or queued ended, not with the silence
