@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/sound/music.h"
@@ -29,8 +30,8 @@ uint64_t framesOf(std::span<const Request> requests, ToneState& state) {
 // the sink's own clock is never asked, so nothing waits for it.
 class WavRenderer {
  public:
-  explicit WavRenderer(Sink sink) : sink_(sink) {}
-  ~WavRenderer() { sink_.ops->close(sink_.state, frames_); }
+  explicit WavRenderer(std::unique_ptr<Sink> sink) : sink_(std::move(sink)) {}
+  ~WavRenderer() { sink_->close(frames_); }
   WavRenderer(const WavRenderer&) = delete;
   WavRenderer& operator=(const WavRenderer&) = delete;
 
@@ -41,13 +42,13 @@ class WavRenderer {
     queueSounds(timeline, *sounds, frames_);
     std::vector<std::int16_t> samples(timeline.end - frames_);
     renderTimeline(timeline, frames_, samples);
-    if (!sink_.ops->write(sink_.state, frames_, samples.data(), samples.size(), why)) return false;
+    if (!sink_->write(frames_, samples, why)) return false;
     frames_ = timeline.end;
     return true;
   }
 
  private:
-  Sink sink_;
+  std::unique_ptr<Sink> sink_;
   ToneState state_;
   std::uint64_t frames_ = 0;
 };
@@ -78,11 +79,11 @@ std::optional<std::string> renderWav(const std::string& path, std::span<const st
            std::to_string(fitting) + " fit)";
 
   std::string why;
-  const Sink sink = openWavSink(path, &why);
+  std::unique_ptr<Sink> sink = openWavSink(path, &why);
   if (!sink) return why;
   bool written = true;
   {
-    WavRenderer renderer(sink);
+    WavRenderer renderer(std::move(sink));
     written = playAll(renderer, setup, &why);
     for (int i = 0; written && i < repeats; ++i) written = playAll(renderer, pass, &why);
   }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,13 +50,12 @@ class WavSinkTest : public ::testing::Test {
 // (the file is sparse: nothing before the end is written).
 TEST_F(WavSinkTest, EndsTheRecordingAtWhatAWavFileCanHold) {
   std::string why;
-  const Sink sink = openWavSink(path, &why);
+  const std::unique_ptr<Sink> sink = openWavSink(path, &why);
   ASSERT_TRUE(sink) << why;
   const std::vector<int16_t> frames(100, 1000);
-  EXPECT_FALSE(sink.ops->write(sink.state, kMaxWavDataBytes / 2 - 10, frames.data(), frames.size(),
-                               &why));
+  EXPECT_FALSE(sink->write(kMaxWavDataBytes / 2 - 10, frames, &why));
   EXPECT_NE(why.find("4 GiB"), std::string::npos) << why;
-  sink.ops->close(sink.state, kMaxWavDataBytes / 2 + 90);
+  sink->close(kMaxWavDataBytes / 2 + 90);
   const Sizes sizes = sizesOf(path);
   EXPECT_EQ(sizes.data, kMaxWavDataBytes);
   EXPECT_EQ(sizes.riff, 36 + sizes.data);
@@ -66,10 +66,10 @@ TEST_F(WavSinkTest, EndsTheRecordingAtWhatAWavFileCanHold) {
 // limit) fails, and nothing it wrote lies past the size the header gives.
 TEST_F(WavSinkTest, KeepsTheHeaderTrueWhenAWriteFails) {
   std::string why;
-  const Sink sink = openWavSink(path, &why);
+  const std::unique_ptr<Sink> sink = openWavSink(path, &why);
   ASSERT_TRUE(sink) << why;
   const std::vector<int16_t> frames(4800, 1000);
-  ASSERT_TRUE(sink.ops->write(sink.state, 0, frames.data(), frames.size(), &why)) << why;
+  ASSERT_TRUE(sink->write(0, frames, &why)) << why;
 
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -77,7 +77,7 @@ TEST_F(WavSinkTest, KeepsTheHeaderTrueWhenAWriteFails) {
   rlimit limited = saved;
   limited.rlim_cur = 44 + 4800 * 2 + 3000;  // part of the next write
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool written = sink.ops->write(sink.state, 4800, frames.data(), frames.size(), &why);
+  const bool written = sink->write(4800, frames, &why);
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
 
@@ -86,7 +86,7 @@ TEST_F(WavSinkTest, KeepsTheHeaderTrueWhenAWriteFails) {
   Sizes sizes = sizesOf(path);
   EXPECT_EQ(sizes.file, 44 + uint64_t{sizes.data});
   EXPECT_EQ(sizes.data, 4800u * 2);
-  sink.ops->close(sink.state, 9600);
+  sink->close(9600);
   sizes = sizesOf(path);
   EXPECT_EQ(sizes.file, 44 + uint64_t{sizes.data});
   EXPECT_EQ(sizes.riff, 36 + sizes.data);
