@@ -215,7 +215,9 @@ TEST(ConvertMode, RefusesWhatItCannotShow) {
       {"A\xc3\xa9", 1, "Character '\xc3\xa9' not recognised!  (Please use upper case)\n"},
       {"A\xe2\x82\xac", 1, "Character '\xe2\x82\xac' not recognised!  (Please use upper case)\n"},
       {"A\xc4", 1, "Character '\\xC4' not recognised!  (Please use upper case)\n"},
-      {"A\xc3" "B", 1, "Character '\\xC3' not recognised!  (Please use upper case)\n"},
+      {"A\xc3"
+       "B",
+       1, "Character '\\xC3' not recognised!  (Please use upper case)\n"},
       {"A\t", 1, "Character '\\x09' not recognised!  (Please use upper case)\n"},
       {"", 2, ""},
       {std::string(256, 'E'), 2, ""},  // longer than the prompt reads
