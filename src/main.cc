@@ -31,11 +31,11 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: varnolt [--mute | --wav FILE] [--screen-dump FILE]\n"
-    "       varnolt --solve HEARD [--beacons FILE [--khz F [--khz-tolerance T]]]\n"
-    "               [--json]\n"
+    "       varnolt --solve HEARD [--json]\n"
     "       varnolt --convert IDENT\n"
     "       varnolt --render +IDENT|-IDENT --wav FILE [--repeats N] [--speed T] [--octave K]\n"
     "       varnolt --listen [--json] FILE... | --listen [--json] [--source NAME]\n"
+    "       (--solve and --listen: [--beacons FILE [--khz F [--khz-tolerance T]]])\n"
     "       varnolt --help | --version\n"
     "Shows and sounds the negative keying of NDB idents.\n"
     "  --mute             no sound (timing is kept)\n"
@@ -44,8 +44,10 @@ constexpr std::string_view kUsage =
     "  --screen-dump FILE write the final screen model to FILE (for testing)\n"
     "  --solve HEARD      list every positive ident whose negative sounds like HEARD,\n"
     "                     one a line, and exit (1 when none, 2 for a bad HEARD)\n"
-    "  --beacons FILE     with --solve: mark each ident with the beacons that the\n"
-    "                     beacon list FILE (CSV, see below) holds for it\n"
+    "  --beacons FILE     with --solve or --listen: mark each ident with the beacons\n"
+    "                     that the beacon list FILE (CSV, see below) holds for it;\n"
+    "                     --listen also says whether its cycle time and pitch agree\n"
+    "                     with the list's Sec and LSB/USB\n"
     "  --khz F            with --beacons: the receiver was on F kHz; the idents the\n"
     "                     list holds near F come first, nearest first, the others\n"
     "                     after them, unmarked\n"
@@ -240,9 +242,9 @@ int checkListenOptions(const Options& options) {
     return -1;
   }
   if (options.mode || options.renderSettings || options.mute ||
-      options.sound.mode != varnolt::SoundMode::kDevice || !options.screenDumpPath.empty() ||
-      options.beaconsPath || options.khz || options.khzTolerance) {
-    std::fputs("varnolt: --listen goes with --json and --source only (see --help)\n", stderr);
+      options.sound.mode != varnolt::SoundMode::kDevice || !options.screenDumpPath.empty()) {
+    std::fputs("varnolt: --listen goes with --json, --source and --beacons only (see --help)\n",
+               stderr);
     return 2;
   }
   if (!options.listen.files.empty() && !options.listen.source.empty()) {
@@ -250,6 +252,16 @@ int checkListenOptions(const Options& options) {
     return 2;
   }
   return -1;
+}
+
+// --beacons FILE with --khz F and --khz-tolerance T, when given.
+std::optional<varnolt::BeaconLookup> beaconLookup(const Options& options) {
+  if (!options.beaconsPath) return std::nullopt;
+  varnolt::BeaconLookup lookup{*options.beaconsPath, std::nullopt};
+  if (options.khz)
+    lookup.tuning =
+        varnolt::Tuning{*options.khz, options.khzTolerance.value_or(varnolt::kDefaultKhzTolerance)};
+  return lookup;
 }
 
 // --listen: recordings, or live from the sound server. The modes check their
@@ -272,9 +284,15 @@ int main(int argc, char** argv) {
   Options options;
   if (int status = parseOptions(argc, argv, options); status >= 0) return finishOutput(status);
   if (int status = checkListenOptions(options); status >= 0) return status;
+  if ((options.khz && !options.beaconsPath) || (options.khzTolerance && !options.khz)) {
+    std::fputs("varnolt: --khz goes with --beacons, --khz-tolerance with --khz (see --help)\n",
+               stderr);
+    return 2;
+  }
   const bool colour = isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
   if (options.listening) {
     options.listen.json = options.json;
+    options.listen.beacons = beaconLookup(options);
     return listen(options.listen, colour);
   }
   const bool rendering = options.mode && options.mode->option == "--render";
@@ -304,14 +322,7 @@ int main(int argc, char** argv) {
   }
   const bool solving = options.mode && options.mode->option == "--solve";
   if ((options.beaconsPath || options.json) && !solving) {
-    std::fputs(
-        "varnolt: --beacons goes with --solve, --json with --solve or --listen (see --help)\n",
-        stderr);
-    return 2;
-  }
-  if ((options.khz && !options.beaconsPath) || (options.khzTolerance && !options.khz)) {
-    std::fputs("varnolt: --khz goes with --beacons, --khz-tolerance with --khz (see --help)\n",
-               stderr);
+    std::fputs("varnolt: --beacons and --json go with --solve or --listen (see --help)\n", stderr);
     return 2;
   }
   if (rendering) {
@@ -332,13 +343,8 @@ int main(int argc, char** argv) {
   }
   if (options.mode) {
     if (solving) {
-      varnolt::SolveRequest request{options.mode->argument, std::nullopt, options.json};
-      if (options.beaconsPath) {
-        request.beacons = varnolt::BeaconLookup{*options.beaconsPath, std::nullopt};
-        if (options.khz)
-          request.beacons->tuning = varnolt::Tuning{
-              *options.khz, options.khzTolerance.value_or(varnolt::kDefaultKhzTolerance)};
-      }
+      const varnolt::SolveRequest request{options.mode->argument, beaconLookup(options),
+                                          options.json};
       return finishOutput(varnolt::solveMode(request, stdout, stderr));
     }
     return finishOutput(varnolt::convertMode(options.mode->argument, colour, stdout, stderr));
