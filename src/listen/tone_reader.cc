@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t kShortSmooth = 8;   // frames: 40 ms, shorter than any element
 constexpr std::size_t kCycleSmooth = 20;
 constexpr std::size_t kMostSlack = 40;  // frames: 200 ms
+constexpr float kSureMargin = 0.5f;
 constexpr std::size_t kMisfitSmooth = 16;  // the same for every cycle tried, so their misfits compare
 constexpr double kSteadyShare = 0.3;      // keyed contrast below this share of the level: no keying
 constexpr double kNoiseBandHz = 2500;
@@ -87,7 +88,7 @@ struct FoldedReading {
   // How far the repetitions stray from their fold, per degree of freedom
   // left: the wrong cycle lays unlike stretches over one another.
   double misfit = 0;
-  std::vector<std::uint8_t> keyed;  // per frame, as the reading has it
+  std::vector<std::uint8_t> keyed;  // per frame, as the reading has it: kKeyed, kUnkeyed or kUnsure
 };
 
 // Read from the repetitions folded over one cycle.
@@ -138,11 +139,13 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   const std::vector<float> filteredProfile = boxcar(fold.profile, kMisfitSmooth, true);
   const std::vector<float> filtered = boxcar(normalized, kMisfitSmooth, false);
   double misfit = 0, weights = 0;
-  std::vector<bool> binKeyed(fold.profile.size(), false);
+  // A run that is not clear says nothing of either level.
+  std::vector<std::uint8_t> binKeyed(fold.profile.size(), kUnsure);
   for (const Run& run : measured->runs)
     for (double f = run.start; f < run.start + run.length; ++f)
-      binKeyed[static_cast<std::size_t>(std::fmod(f, bins))] = run.tone;
-  out.keyed.assign(normalized.size(), 0);
+      binKeyed[static_cast<std::size_t>(std::fmod(f, bins))] =
+          run.margin < kSureMargin ? kUnsure : run.tone ? kKeyed : kUnkeyed;
+  out.keyed.assign(normalized.size(), kUnsure);
   for (std::size_t r = 0; r < fold.starts.size(); ++r) {
     const auto from = static_cast<std::ptrdiff_t>(std::lround(fold.starts[r]));
     const auto to = r + 1 < fold.starts.size() ? static_cast<std::ptrdiff_t>(std::lround(fold.starts[r + 1]))
