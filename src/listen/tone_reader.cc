@@ -147,11 +147,9 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
           run.margin < kSureMargin ? kUnsure : run.tone ? kKeyed : kUnkeyed;
   out.keyed.assign(normalized.size(), kUnsure);
   for (std::size_t r = 0; r < fold.starts.size(); ++r) {
-    const auto from = static_cast<std::ptrdiff_t>(std::lround(fold.starts[r]));
-    const auto to = r + 1 < fold.starts.size() ? static_cast<std::ptrdiff_t>(std::lround(fold.starts[r + 1]))
-                                               : from + static_cast<std::ptrdiff_t>(bins);
-    for (std::ptrdiff_t t = std::max<std::ptrdiff_t>(from, 0); t < std::min<std::ptrdiff_t>(to, static_cast<std::ptrdiff_t>(n)); ++t) {
-      const std::size_t bin = std::min(static_cast<std::size_t>(t - from), binKeyed.size() - 1);
+    for (std::size_t bin = 0; bin < binKeyed.size(); ++bin) {
+      const std::ptrdiff_t t = fold.frameOf(r, bin);
+      if (t < 0 || t >= static_cast<std::ptrdiff_t>(n)) continue;
       const auto frame = static_cast<std::size_t>(t);
       out.keyed[frame] = binKeyed[bin];
       const double error = filtered[frame] - filteredProfile[bin];
