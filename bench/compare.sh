@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # VARNOLT beside the Morse programs from Debian, in one run: start-up to a full
 # first screen in tmux, resident memory, CPU while sounding into a null sink
-# (program and sound server apart), CPU while idle at the prompt, and the
-# length of every element heard at the sink's monitor and written to a WAV.
+# (program and sound server apart), CPU while idle at the prompt (also with
+# --wav and --mute), how soon a play is heard, and the length of every element
+# heard at the sink's monitor and written to a WAV.
 # A benchmark, not a test: it prints figures against the targets and exits 0
 # unless it could not measure.
 #
@@ -30,7 +31,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=${2:?--runs needs a count}; shift 2 ;;
     --window) window=${2:?--window needs seconds}; shift 2 ;;
     --long) timing_seconds=600; shift ;;
-    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -63,6 +64,7 @@ cleanup() {
     fi
   done
   [ -n "$tmux_up" ] && tmux -L "$socket" kill-server 2>/dev/null
+  pulse_stop_recording
   pulse_stop
   rm -rf "$work"
 }
@@ -141,12 +143,10 @@ wait_stream() {
 
 # The share of non-silent samples in SECONDS of the monitor: proof of sound.
 monitor_tone_share() {
-  local seconds=$1 raw="$work/check.raw" pid
-  parec --device=null.monitor --format=s16le --rate=48000 --channels=1 --raw >"$raw" &
-  pid=$!
-  started+=("$pid")
+  local seconds=$1 raw="$work/check.raw"
+  pulse_record_monitor "$raw" || return 1
   sleep "$seconds"
-  stop_pid "$pid"
+  pulse_stop_recording
   python3 -c '
 import array, sys
 a = array.array("h"); raw = open(sys.argv[1], "rb").read()
@@ -328,15 +328,7 @@ wait_quiet || die "a program did not let go of the server"
 
 echo "== timing of every element of $ident, ${timing_seconds}s: at the monitor"
 raw="$work/monitor.raw"
-parec --device=null.monitor --latency-msec=10 --format=s16le --rate=48000 --channels=1 --raw \
-  >"$raw" &
-rec=$!
-started+=("$rec")
-for _ in $(seq 100); do
-  [ -s "$raw" ] && break
-  sleep 0.1
-done
-[ -s "$raw" ] || die "the monitor recording never started"
+pulse_record_monitor "$raw" || die "no recording of the monitor"
 w=$(open_window "$bin") || die "cannot open a window"
 pid=$(pane_pid "$w")
 { varnolt_to_prompt "$w" && varnolt_play "$w"; } || die "VARNOLT did not start playing"
@@ -344,7 +336,7 @@ sleep "$timing_seconds"
 varnolt_stop "$w" || die "VARNOLT did not stop"
 sleep 3
 varnolt_end "$w" "$pid"
-stop_pid "$rec"
+pulse_stop_recording
 bench_elements "raw:$raw" "$pattern" 8 >"$work/monitor" || die "cannot measure the monitor"
 cat "$work/monitor"
 if [ "$(field missing "$work/monitor")" != 0 ] || [ "$(field extra "$work/monitor")" != 0 ]; then
@@ -365,7 +357,57 @@ varnolt_end "$w" "$pid"
 bench_elements "$wav" "$pattern" 0 >"$work/wav" || die "cannot measure the WAV"
 cat "$work/wav"
 
-# --- 4. the table ---------------------------------------------------------------
+# --- 4. the other sinks, and how soon a play is heard --------------------------
+
+# sink_costs NAME ARGS: CPU of the program idle at the prompt and sounding
+# PARIS "+", with the sound going to a WAV file or nowhere.
+sink_costs() {
+  local name=$1 args=$2 w pid
+  w=$(open_window "$bin $args") || die "cannot open a window"
+  pid=$(pane_pid "$w")
+  varnolt_to_prompt "$w" || die "VARNOLT $args did not reach the prompt"
+  sleep 1
+  read -r "R[cpu_idle_$name]" _ "R[wk_idle_$name]" _ <<<"$(bench_cpu_window "$window" "$pid" "$server")"
+  varnolt_play "$w" || die "VARNOLT $args did not start playing"
+  sleep 1
+  read -r "R[cpu_$name]" _ "R[wk_$name]" _ <<<"$(bench_cpu_window "$window" "$pid" "$server")"
+  printf '%-8s idle %7.3f%% (wakeups/s %5.1f)  sounding %7.3f%% (wakeups/s %5.1f)\n' "$name" \
+    "${R[cpu_idle_$name]}" "${R[wk_idle_$name]}" "${R[cpu_$name]}" "${R[wk_$name]}"
+  varnolt_stop "$w" || die "VARNOLT $args did not stop"
+  varnolt_end "$w" "$pid"
+}
+echo "== the other sinks: ${window}s idle and ${window}s sounding each"
+sink_costs wav "--wav $work/costs.wav"
+sink_costs mute "--mute"
+
+# play_latencies NAME ARGS FILE SKIP: five times from the prompt, E "+" and
+# the time from its Enter to its first sound in FILE (the monitor recording);
+# then the key stops it.
+play_latencies() {
+  local name=$1 args=$2 file=$3 skip=$4 w pid times=() i
+  w=$(open_window "$bin $args") || die "cannot open a window"
+  pid=$(pane_pid "$w")
+  varnolt_to_prompt "$w" || die "VARNOLT did not reach the prompt"
+  type_line "$w" E
+  wait_text "$w" "? E" || die "VARNOLT did not take E"
+  for i in 1 2 3 4 5; do
+    sleep 2
+    tx send-keys -t "$w" -l -- +
+    times+=("$(bench_play_latency "$socket" "$w" "$file" "$skip")")
+    wait_text "$w" "(press a key to stop the repetition)" || die "no repetition"
+    varnolt_stop "$w" || die "VARNOLT did not stop"
+  done
+  varnolt_end "$w" "$pid"
+  R[lat_$name]=$(bench_median "${times[@]}")
+  R[latmax_$name]=$(printf '%s\n' "${times[@]}" | sort -g | tail -1)
+  echo "$name: Enter to the first sound, ms: ${times[*]}"
+}
+echo "== how soon a play is heard"
+pulse_record_monitor "$work/latency.raw" || die "no recording of the monitor"
+play_latencies device "" "$work/latency.raw" 0
+pulse_stop_recording
+
+# --- 5. the table ---------------------------------------------------------------
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b + 0 == 0) print "-"; else printf "%.2f", a / b}'; }
 verdict() { awk "BEGIN {exit !($1)}" && echo met || echo MISSED; }
@@ -417,7 +459,12 @@ row "CPU idle at the prompt, program %" "${R[cpu_idle]}" "" "" "0" \
   "$(verdict "${R[cpu_idle]} == 0")"
 row "CPU idle at the prompt, server %" "${R[srv_idle]}" "alone ${R[srv_alone]}" "" "" ""
 row "wakeups/s idle (program / server)" "${R[wk_idle]} / ${R[srvwk_idle]}" \
-  "alone - / ${R[srvwk_alone]}" "" "" ""
+  "alone - / ${R[srvwk_alone]}" "" "<= 1" "$(verdict "${R[wk_idle]} <= 1")"
+row "CPU --wav sounding / idle, program %" "${R[cpu_wav]} / ${R[cpu_idle_wav]}" "" "" "" ""
+row "CPU --mute sounding / idle, program %" "${R[cpu_mute]} / ${R[cpu_idle_mute]}" "" "" "" ""
+row "wakeups/s idle, --wav / --mute" "${R[wk_idle_wav]} / ${R[wk_idle_mute]}" "" "" "" ""
+row "play: Enter to sound at the monitor, ms" "${R[lat_device]} (max ${R[latmax_device]})" "" "" \
+  "<= 50 ms" "$(verdict "${R[latmax_device]} <= 50")"
 row "null sink latency while sounding, us" "${R[sinklat_varnolt]:-?}" \
   "morse ${R[sinklat_morse]:-?}" "" "" ""
 row "WAV: max element error, samples" "$wav_err" "" "" "0, no drift" \

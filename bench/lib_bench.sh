@@ -247,10 +247,12 @@ PY
 # nearest to where it should, so a lost or split element shows as such and
 # does not shift every later one. Prints "key value" lines.
 bench_elements() {
-  python3 - "$@" <<'PY'
-import array
+  VARNOLT_SCRIPTS="$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/scripts" && pwd)" python3 - "$@" <<'PY'
+import os
 import sys
-import wave
+
+sys.path.insert(0, os.environ["VARNOLT_SCRIPTS"])
+from wav_check import read_samples, runs_of  # noqa: E402
 
 RATE, STEP = 48000, 120
 TONE = {".": 62, "-": 140}      # 155 ms, 350 ms
@@ -275,45 +277,8 @@ def expected_pass():
     return out
 
 
-def samples():
-    if name.startswith("raw:"):
-        data = array.array("h")
-        with open(name[4:], "rb") as f:
-            raw = f.read()
-        data.frombytes(raw[: len(raw) // 2 * 2])
-        return data
-    with wave.open(name, "rb") as w:
-        if (w.getnchannels(), w.getsampwidth(), w.getframerate()) != (1, 2, RATE):
-            sys.exit(f"{name}: not 48 kHz mono 16-bit")
-        data = array.array("h")
-        data.frombytes(w.readframes(w.getnframes()))
-        return data
-
-
-def runs_of(data):
-    runs, tone, start = [], None, 0
-    for i, s in enumerate(data):
-        t = s > threshold or s < -threshold
-        if t != tone:
-            if tone is not None:
-                runs.append([tone, start, i - start])
-            tone, start = t, i
-    runs.append([tone, start, len(data) - start])
-    if threshold > 0:
-        bridged = []
-        for k, run in enumerate(runs):
-            short_dip = (not run[0] and run[2] < RATE // 1000 and bridged and bridged[-1][0]
-                         and k + 1 < len(runs))
-            if short_dip or (bridged and bridged[-1][0] == run[0]):
-                bridged[-1][2] += run[2]
-            else:
-                bridged.append(run)
-        runs = bridged
-    return runs
-
-
-data = samples()
-runs = runs_of(data)
+data = read_samples(name)
+runs = [list(r) for r in runs_of(data, threshold)]
 first = next((i for i, r in enumerate(runs) if r[0]), None)
 if first is None:
     sys.exit(f"{name}: no tone at all")
@@ -379,5 +344,33 @@ print(f"max_error_ms {ms(max(map(abs, all_errors), default=0)):.3f}")
 print(f"max_error_samples {max(map(abs, all_errors), default=0)}")
 print(f"drift_ms {ms(drift):.3f}")
 print(f"max_drift_ms {ms(max_drift):.3f}")
+PY
+}
+
+# bench_play_latency SOCKET TARGET FILE SKIP: presses Enter in TARGET (a play
+# typed before it) and prints the ms until the first non-silent sample shows
+# up in FILE (s16le after SKIP header bytes: the monitor recording or a WAV).
+# A sink writes silence ahead and sound over it, so each look reads from a
+# second before the end the file had at the Enter: silence, as the play before
+# ended earlier. It includes tmux passing the key on and, at the monitor, the
+# recorder's 10 ms fragments: an upper bound.
+bench_play_latency() {
+  python3 - "$@" <<'PY'
+import os, struct, subprocess, sys, time
+socket, target, path, skip = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+start = max(os.path.getsize(path) - 96000, skip) & ~1
+t0 = time.monotonic()
+subprocess.run(["tmux", "-L", socket, "send-keys", "-t", target, "Enter"], check=True)
+with open(path, "rb") as f:
+    while time.monotonic() - t0 < 5:
+        f.seek(start)
+        data = f.read()
+        data = data[: len(data) & ~1]
+        if any(abs(v) > 64 for v in struct.unpack(f"<{len(data) // 2}h", data)):
+            print(f"{(time.monotonic() - t0) * 1000:.1f}")
+            break
+        time.sleep(0.001)
+    else:
+        print("nan")
 PY
 }

@@ -1,6 +1,7 @@
 // varnolt: options, the real terminal, clock and tone player, then the program.
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -16,17 +18,19 @@
 #include "platform/exit_request.h"
 #include "platform/sound/sound_output.h"
 #include "platform/sound/wav_render.h"
+#include "platform/sound/wav_target.h"
 #include "platform/system_clock.h"
 #include "platform/terminal/ncurses_terminal.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: varnolt [--mute | --wav FILE] [--help] [--version]\n"
+    "Usage: varnolt [--mute | --wav FILE] [--screen-dump FILE]\n"
     "       varnolt --solve HEARD [--beacons FILE [--khz F [--khz-tolerance T]]]\n"
     "               [--json]\n"
     "       varnolt --convert IDENT\n"
     "       varnolt --render +IDENT|-IDENT --wav FILE [--repeats N] [--speed T] [--octave K]\n"
+    "       varnolt --help | --version\n"
     "Shows and sounds the negative keying of NDB idents.\n"
     "  --mute             no sound (timing is kept)\n"
     "  --wav FILE         record the sound into FILE (48 kHz mono WAV) instead of\n"
@@ -67,6 +71,7 @@ struct CommandLineMode {
 };
 
 struct Options {
+  bool mute = false;
   varnolt::SoundOptions sound;
   std::string screenDumpPath;
   std::optional<CommandLineMode> mode;
@@ -100,10 +105,26 @@ std::optional<double> decimalNumber(std::string_view text) {
   return value;
 }
 
+// What went to standard output must have got there: a full disk or a broken
+// pipe turns `status` into 2, with the reason.
+int finishOutput(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  std::fprintf(stderr, "varnolt: cannot write to standard output (%s)\n",
+               errno != 0 ? std::strerror(errno) : "write error");
+  return 2;
+}
+
 // Returns an exit status when the program should stop before it starts.
 int parseOptions(int argc, char** argv, Options& options) {
+  std::set<std::string_view> given;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    // A second one would silently replace the first.
+    if (arg.starts_with("--") && !given.insert(arg).second) {
+      std::fprintf(stderr, "varnolt: %s is given twice (see --help)\n", argv[i]);
+      return 2;
+    }
     if (arg == "--help") {
       std::fputs(kUsage.data(), stdout);
       return 0;
@@ -113,20 +134,14 @@ int parseOptions(int argc, char** argv, Options& options) {
       return 0;
     }
     if (arg == "--mute") {
-      options.sound.mode = varnolt::SoundMode::kMute;
-    } else if (arg == "--wav") {
+      options.mute = true;
+    } else if (arg == "--wav" || arg == "--screen-dump") {
       if (i + 1 >= argc) {
-        std::fputs("varnolt: --wav needs a file name (see --help)\n", stderr);
+        std::fprintf(stderr, "varnolt: %s needs a file name (see --help)\n", argv[i]);
         return 2;
       }
-      options.sound.mode = varnolt::SoundMode::kWav;
-      options.sound.wavPath = argv[++i];
-    } else if (arg == "--screen-dump") {
-      if (i + 1 >= argc) {
-        std::fputs("varnolt: --screen-dump needs a file name (see --help)\n", stderr);
-        return 2;
-      }
-      options.screenDumpPath = argv[++i];
+      (arg == "--wav" ? options.sound.wavPath : options.screenDumpPath) = argv[++i];
+      if (arg == "--wav") options.sound.mode = varnolt::SoundMode::kWav;
     } else if (arg == "--solve" || arg == "--convert" || arg == "--render") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "varnolt: %s needs %s (see --help)\n", argv[i],
@@ -179,8 +194,28 @@ int parseOptions(int argc, char** argv, Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (int status = parseOptions(argc, argv, options); status >= 0) return status;
+  if (int status = parseOptions(argc, argv, options); status >= 0) return finishOutput(status);
   const bool rendering = options.mode && options.mode->option == "--render";
+  if (options.mute && options.sound.mode == varnolt::SoundMode::kWav) {
+    std::fputs("varnolt: --mute and --wav cannot go together (see --help)\n", stderr);
+    return 2;
+  }
+  if (options.mode && (!options.screenDumpPath.empty() || options.mute ||
+                       (!rendering && options.sound.mode == varnolt::SoundMode::kWav))) {
+    std::fprintf(stderr, "varnolt: %s does not go with %s (see --help)\n",
+                 options.mode->option.c_str(),
+                 !options.screenDumpPath.empty() ? "--screen-dump"
+                 : options.mute                  ? "--mute"
+                                                 : "--wav");
+    return 2;
+  }
+  if (options.mute) options.sound.mode = varnolt::SoundMode::kMute;
+  if (options.sound.mode == varnolt::SoundMode::kWav) {
+    if (const auto problem = varnolt::wavTargetProblem(options.sound.wavPath)) {
+      std::fprintf(stderr, "varnolt: %s\n", problem->c_str());
+      return 2;
+    }
+  }
   if (options.renderSettings && !rendering) {
     std::fputs("varnolt: --repeats, --speed and --octave go with --render (see --help)\n", stderr);
     return 2;
@@ -215,10 +250,10 @@ int main(int argc, char** argv) {
           request.beacons->tuning = varnolt::Tuning{
               *options.khz, options.khzTolerance.value_or(varnolt::kDefaultKhzTolerance)};
       }
-      return varnolt::solveMode(request, stdout, stderr);
+      return finishOutput(varnolt::solveMode(request, stdout, stderr));
     }
     const bool colour = isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
-    return varnolt::convertMode(options.mode->argument, colour, stdout, stderr);
+    return finishOutput(varnolt::convertMode(options.mode->argument, colour, stdout, stderr));
   }
 
   varnolt::installExitSignals();
@@ -255,5 +290,5 @@ int main(int argc, char** argv) {
     terminal->closeShowing(console.screen());
   }
   terminal.reset();
-  return status;
+  return status == 0 ? finishOutput(status) : status;
 }

@@ -11,8 +11,6 @@ constexpr int kZoneStarts[] = {1, 15, 29, 43, 57};
 constexpr int kLastZone = 57;
 constexpr int kPendingWrap = Screen::kCols + 1;
 
-bool isPrintable(int key) { return key >= 32 && key <= 126; }
-
 // The reading rules for one item: a leading double quote takes the text up to
 // the next double quote; otherwise the text runs to the first comma, less
 // trailing blanks. Nothing but blanks may follow.
@@ -153,7 +151,7 @@ std::string Console::editLine() {
     present();
     const int key = terminal_.waitKey();
     if (key == kKeyEnter) break;
-    if (isPrintable(key)) {
+    if (isPrintableAscii(key)) {
       if (line.size() == kMaxLineLength) {
         terminal_.bell();
         continue;

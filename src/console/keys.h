@@ -19,6 +19,4 @@ enum KeyCode : int {
   kKeyOtherExtended,  // any further function or keypad key
 };
 
-inline bool isExtendedKey(int key) { return key >= kKeyExtended; }
-
 }  // namespace varnolt

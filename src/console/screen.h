@@ -8,6 +8,9 @@
 
 namespace varnolt {
 
+// The characters a cell shows as themselves: printable ASCII.
+constexpr bool isPrintableAscii(int ch) { return ch >= 32 && ch <= 126; }
+
 struct Cell {
   char ch = ' ';
   std::uint8_t colour = 7;  // 0-15 steady, 16-31 the same blinking

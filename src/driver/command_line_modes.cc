@@ -14,9 +14,24 @@
 namespace varnolt {
 namespace {
 
-// The most rows a display may have: one screen holds them with the typed
-// line above and the prompt line below.
-constexpr std::size_t kMaxDisplayRows = Screen::kWindowRows - 2;
+// The character of `text` that starts at `at`, for a message: a whole UTF-8
+// character where one starts there, else the byte written as \xNN unless it
+// is printable ASCII.
+std::string characterAt(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte >= 32 && byte <= 126) return std::string(1, text[at]);
+  const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                             : byte >= 0xE0 && byte <= 0xEF ? 3
+                             : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                            : 0;
+  bool whole = length > 0 && at + length <= text.size();
+  for (std::size_t i = 1; whole && i < length; ++i)
+    whole = (static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80;
+  if (whole) return std::string(text.substr(at, length));
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+  return escaped;
+}
 
 // clang-format off
 struct Sgr {
@@ -96,12 +111,9 @@ int convertMode(std::string_view ident, bool colour, std::FILE* out, std::FILE* 
   }
   const KeyingDisplay display = keyingDisplay(builtInMorseTable(), ident);
   if (display.unknownAt) {
-    std::fprintf(err, "%s\n", unknownCharacterMessage(ident[*display.unknownAt]).c_str());
+    std::fprintf(err, "%s\n",
+                 unknownCharacterMessage(characterAt(ident, *display.unknownAt)).c_str());
     return 1;
-  }
-  if (display.rows.size() > kMaxDisplayRows) {
-    std::fputs("varnolt: the display of that ident does not fit one screen\n", err);
-    return 2;
   }
   for (const DisplayRow& row : display.rows) std::fputs(rowText(row, colour).c_str(), out);
   return 0;
@@ -124,7 +136,8 @@ int renderMode(const RenderOptions& options,
   const std::string ident = keying.substr(1);
   const KeyingDisplay display = keyingDisplay(builtInMorseTable(), ident);
   if (display.unknownAt) {
-    std::fprintf(err, "%s\n", unknownCharacterMessage(ident[*display.unknownAt]).c_str());
+    std::fprintf(err, "varnolt: %s\n",
+                 unknownCharacterMessage(characterAt(ident, *display.unknownAt)).c_str());
     return 2;
   }
   if (!display.playability->positive || (negative && !display.playability->negative)) {

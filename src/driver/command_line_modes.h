@@ -32,8 +32,9 @@ int solveMode(const SolveRequest& request, std::FILE* out, std::FILE* err);
 
 // The keying display of `ident`, exactly as the screen shows it: plain text,
 // or with the screen's colours as ANSI SGR codes. 1 with the program's own
-// message for a character the table lacks; 2 for an empty ident or one whose
-// display does not fit one screen.
+// message for a character the table lacks (a whole UTF-8 character named as
+// it is); 2 for an empty ident or one longer than the prompt reads. A long
+// ident's display is printed whole, however many rows it takes.
 int convertMode(std::string_view ident, bool colour, std::FILE* out, std::FILE* err);
 
 struct RenderOptions {

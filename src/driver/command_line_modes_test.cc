@@ -211,9 +211,14 @@ TEST(ConvertMode, RefusesWhatItCannotShow) {
       {"Ab", 1, "Character 'b' not recognised!  (Please use upper case)\n"},
       {"a", 1, "Character 'a' not recognised!  (Please use upper case)\n"},
       {"K,T", 1, "Character ',' not recognised!  (Please use upper case)\n"},
+      // Named whole, not by its first byte; a byte of no character as \xNN.
+      {"A\xc3\xa9", 1, "Character '\xc3\xa9' not recognised!  (Please use upper case)\n"},
+      {"A\xe2\x82\xac", 1, "Character '\xe2\x82\xac' not recognised!  (Please use upper case)\n"},
+      {"A\xc4", 1, "Character '\\xC4' not recognised!  (Please use upper case)\n"},
+      {"A\xc3" "B", 1, "Character '\\xC3' not recognised!  (Please use upper case)\n"},
+      {"A\t", 1, "Character '\\x09' not recognised!  (Please use upper case)\n"},
       {"", 2, ""},
       {std::string(256, 'E'), 2, ""},  // longer than the prompt reads
-      {std::string(40, '0'), 2, ""},   // more rows than one screen
   };
   for (const Case& c : cases) {
     const Output run = convert(c.ident, true);
@@ -224,6 +229,18 @@ TEST(ConvertMode, RefusesWhatItCannotShow) {
     } else {
       EXPECT_EQ(run.err, c.err) << c.ident;
     }
+  }
+}
+
+// Whatever the prompt takes is printed whole, however many rows it needs.
+TEST(ConvertMode, ShowsTheLongestIdentsWhole) {
+  for (const std::string& ident : {std::string(40, '0'), std::string(255, 'E')}) {
+    const Output run = convert(ident);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t marks = std::count(run.out.begin(), run.out.end(), '_');
+    // Every character of the positive, and the whole negative of its gaps.
+    EXPECT_GE(marks, ident[0] == '0' ? 40u * 15 : 255u) << run.out;
+    EXPECT_TRUE(run.out.ends_with("... .\n\n")) << run.out;
   }
 }
 

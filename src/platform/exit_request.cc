@@ -1,6 +1,5 @@
 #include "platform/exit_request.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,22 +11,16 @@
 #include <mutex>
 
 #include "console/seam.h"
+#include "platform/self_pipe.h"
 
 namespace varnolt {
 namespace {
 
 std::atomic<int> gExitStatus{0};
-int gWakePipe[2] = {-1, -1};
+SelfPipe gWakePipe;
 std::once_flag gPipeOnce;
 
-void makePipe() {
-  if (pipe(gWakePipe) == 0) {
-    for (int fd : gWakePipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
-}
+void makePipe() { gWakePipe = openSelfPipe(); }
 
 // The signals whose default action ends the program. Each is caught so that
 // the program unwinds, puts the terminal back and closes its sound file, then
@@ -73,10 +66,7 @@ void onFault(int sig, siginfo_t* info, void*) {
 
 void requestExit(int status) noexcept {
   int expected = 0;
-  if (gExitStatus.compare_exchange_strong(expected, status) && gWakePipe[1] >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(gWakePipe[1], &byte, 1);
-  }
+  if (gExitStatus.compare_exchange_strong(expected, status)) wakeSelfPipe(gWakePipe);
 }
 
 int pendingExit() noexcept { return gExitStatus.load(); }
@@ -87,7 +77,7 @@ void throwIfExitRequested() {
 
 int exitWakeFd() noexcept {
   std::call_once(gPipeOnce, makePipe);
-  return gWakePipe[0];
+  return gWakePipe.read;
 }
 
 void installExitSignals() {

@@ -1,6 +1,6 @@
 #include "console/print_table.h"
+#include "screens/any_key.h"
 #include "screens/guide.h"
-#include "screens/title.h"
 
 #ifndef VARNOLT_CONTACT_ADDRESS
 #define VARNOLT_CONTACT_ADDRESS "comments@varnolt.example.org"

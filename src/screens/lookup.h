@@ -12,7 +12,9 @@ namespace varnolt {
 constexpr std::string_view kUnknownCharacterBefore = "Character '";
 constexpr std::string_view kUnknownCharacterAfter = "' not recognised!  (Please use upper case)";
 
-std::string unknownCharacterMessage(char ch);
+// `character` is written as it stands: one byte at the prompt, a whole UTF-8
+// character from the command line.
+std::string unknownCharacterMessage(std::string_view character);
 
 // Prints the message for `ch` and sounds the error beep: the conversion is
 // abandoned and control goes back to the prompt.

@@ -1,6 +1,7 @@
 #include "screens/title.h"
 
 #include "console/print_table.h"
+#include "screens/any_key.h"
 #include "screens/conversion.h"
 #include "screens/guide.h"
 
@@ -52,14 +53,6 @@ Next showTitle(Program& program) {
 Next convertOrIntroduce(Program& program, std::string_view ident) {
   const Next next = convertIdent(program, ident);
   return next == Next::kIntroduction ? showIntroduction(program) : next;
-}
-
-void waitAnyKey(Program& program) {
-  Console& console = program.console;
-  console.moveCursor(24, 33);
-  console.setColour(Colour::kYellow);
-  console.printItem("Press any key", Ending::kEndLine);
-  console.waitKey();
 }
 
 }  // namespace varnolt

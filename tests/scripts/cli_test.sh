@@ -86,9 +86,64 @@ for args in "--render -KRt --wav $wav" "--render KRT --wav $wav" "--render -KRT"
   expect 2 '' 1 -- ${args//_/ }
   [ ! -e "$wav" ] || { echo "FAIL: $args left $wav"; rm -f "$wav"; failures=$((failures + 1)); }
 done
+expect 2 '' 1 -- --render -KRt --wav "$wav"
+grep -qx "varnolt: Character 't' not recognised!  (Please use upper case)" "$err" ||
+  { echo "FAIL: --render -KRt: $(cat "$err")"; failures=$((failures + 1)); }
 expect 0 '' 0 -- --render +E --wav "$wav" --repeats 2 --speed 100 --octave 6
 python3 "$(dirname "$0")/wav_check.py" header "$wav" >/dev/null ||
   { echo "FAIL: --render wrote a bad file"; failures=$((failures + 1)); }
 rm -f "$wav"
+
+# Only a new file, an empty one or a WAV file takes the recording; anything else
+# is refused before anything is written or the screen starts.
+notes=$(mktemp)
+echo "my notes" >"$notes"
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+for args in "--render +E --wav $notes" "--wav $notes" "--render +E --wav $fifo" "--wav $fifo" \
+    "--render +E --wav /dev/null" "--wav /tmp"; do
+  # shellcheck disable=SC2086
+  expect 2 '' 1 -- $args
+  grep -q "varnolt: .*\(not a regular file\|other than a WAV\)" "$err" ||
+    { echo "FAIL: varnolt $args gave no reason"; failures=$((failures + 1)); }
+done
+[ "$(cat "$notes")" = "my notes" ] || { echo "FAIL: the notes were overwritten"; failures=$((failures + 1)); }
+: >"$notes"
+expect 0 '' 0 -- --render +E --wav "$notes"
+expect 0 '' 0 -- --render +T --wav "$notes"  # a WAV file is replaced
+python3 "$(dirname "$0")/wav_check.py" header "$notes" >/dev/null ||
+  { echo "FAIL: an empty file or a WAV did not take the recording"; failures=$((failures + 1)); }
+rm -f "$notes" "$fifo"
+
+# Options that cannot go together, or one given twice, are refused: none is
+# dropped silently.
+for args in "--mute --wav $wav" "--wav $wav --mute" "--solve FA= --screen-dump $wav" \
+    "--convert KRT --screen-dump $wav" "--render +E --wav $wav --screen-dump $wav.txt" \
+    "--solve FA= --mute" "--convert KRT --wav $wav" "--render +E --wav $wav --mute" \
+    "--wav $wav --wav $wav.2" "--render +E --wav $wav --repeats 2 --repeats 3"; do
+  # shellcheck disable=SC2086
+  expect 2 '' 1 -- $args
+  [ ! -e "$wav" ] || { echo "FAIL: $args left $wav"; rm -f "$wav"; failures=$((failures + 1)); }
+done
+
+# The usage lines name every option the list below them explains.
+"$BIN" --help >"$out"
+for option in $(grep -oE '^  --[a-z-]+' "$out"); do
+  sed -n '/^Shows/q;p' "$out" | grep -q -- "$option" ||
+    { echo "FAIL: $option is not in the usage lines"; failures=$((failures + 1)); }
+done
+
+# Standard output that cannot be written is an error, not success.
+for args in "--help" "--version" "--solve FA=" "--convert KRT"; do
+  # shellcheck disable=SC2086
+  "$BIN" $args >/dev/full 2>"$err"
+  status=$?
+  if [ "$status" = 2 ] && grep -q "standard output" "$err"; then
+    echo "ok: varnolt $args >/dev/full"
+  else
+    echo "FAIL: varnolt $args >/dev/full -> status $status: $(cat "$err")"
+    failures=$((failures + 1))
+  fi
+done
 
 [ "$failures" -eq 0 ]

@@ -2,7 +2,10 @@
 # 48 kHz behind a unix socket in a temporary directory. Source this file, call
 # pulse_start (exports PULSE_SERVER), and pulse_stop on every way out.
 #   pulse_start            start the server and wait until it answers
+#   pulse_restart          the same server again, on the same socket (after a kill)
 #   pulse_keep_running     a silent low-latency stream, so new streams start at once
+#   pulse_record_monitor F record the null sink's monitor into F ($rec_pid)
+#   pulse_stop_recording   stop that recorder
 #   pulse_stop             stop what pulse_start and pulse_keep_running started
 
 PULSE_DIR=""
@@ -18,14 +21,18 @@ load-module module-native-protocol-unix auth-anonymous=1 socket=$socket
 load-module module-null-sink sink_name=null rate=48000 channels=1
 set-default-sink null
 PA
+  export PULSE_SERVER="unix:$socket"
+  export PULSE_RUNTIME_PATH="$PULSE_DIR/runtime"
+  pulse_restart
+}
+
+pulse_restart() {
   # A private runtime directory and home keep it away from any session server.
   XDG_RUNTIME_DIR="$PULSE_DIR/runtime" HOME="$PULSE_DIR/home" \
     pulseaudio -n -F "$PULSE_DIR/server.pa" --daemonize=no --exit-idle-time=-1 --system=no \
     --disallow-exit --use-pid-file=no --log-target=file:"$PULSE_DIR/server.log" \
     >/dev/null 2>&1 &
   PULSE_PID=$!
-  export PULSE_SERVER="unix:$socket"
-  export PULSE_RUNTIME_PATH="$PULSE_DIR/runtime"
   local i
   for i in $(seq 100); do
     if pactl info >/dev/null 2>&1; then return 0; fi
@@ -43,6 +50,31 @@ pulse_keep_running() {
   PULSE_KEEPALIVE_PID=$!
 }
 
+# Records the null sink's monitor (s16le, 48 kHz, mono) into FILE in the
+# background as $rec_pid, and waits until the recording has begun: the monitor
+# delivers nothing for a while after the first stream starts.
+rec_pid=""
+pulse_record_monitor() {
+  local file=$1
+  parec --device=null.monitor --latency-msec=10 --format=s16le --rate=48000 --channels=1 --raw \
+    >"$file" &
+  rec_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$file" ] && return 0
+    sleep 0.1
+  done
+  echo "lib_pulse: the monitor recording never started" >&2
+  return 1
+}
+
+pulse_stop_recording() {
+  if [ -n "$rec_pid" ] && kill -0 "$rec_pid" 2>/dev/null; then
+    kill "$rec_pid" 2>/dev/null
+    wait "$rec_pid" 2>/dev/null || true
+  fi
+  rec_pid=""
+}
+
 pulse_stop() {
   local pid
   for pid in "$PULSE_KEEPALIVE_PID" "$PULSE_PID"; do
@@ -57,16 +89,12 @@ pulse_stop() {
   PULSE_DIR=""
 }
 
-# For a script that runs the program in tmux against this server and records
-# its monitor: on every way out, stop the recorder ($rec_pid), tmux and the
+# For a script that runs the program in tmux (lib_tmux.sh) against this server
+# and records its monitor: on every way out, stop the recorder, tmux and the
 # server.
-rec_pid=""
 pulse_session_cleanup() {
   tmux_cleanup
-  if [ -n "$rec_pid" ] && kill -0 "$rec_pid" 2>/dev/null; then
-    kill "$rec_pid" 2>/dev/null
-    wait "$rec_pid" 2>/dev/null || true
-  fi
+  pulse_stop_recording
   pulse_stop
 }
 pulse_session_traps() {

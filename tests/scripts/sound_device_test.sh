@@ -23,15 +23,7 @@ pass="$p3 $dot $p19 $dot $p3 $dash $p19 $dot $p3 $dot $p19 $dash $p3 $p19 $long"
 pulse_start
 pulse_keep_running
 monitor="$PULSE_DIR/monitor.raw"
-parec --device=null.monitor --latency-msec=10 --format=s16le --rate=48000 --channels=1 --raw \
-  >"$monitor" &
-rec_pid=$!
-# The monitor delivers nothing for a while after the first stream starts.
-for _ in $(seq 100); do
-  [ -s "$monitor" ] && break
-  sleep 0.1
-done
-[ -s "$monitor" ] || { echo "FAIL: the monitor recording never started"; exit 1; }
+pulse_record_monitor "$monitor" || { echo "FAIL: no recording of the monitor"; exit 1; }
 
 # Session 0 sounds through the server (no sound option), session "wav" into a
 # file. Targets name the session exactly: a bare "0" would be window 0 of the
@@ -86,9 +78,7 @@ done
 expect_exit 0
 for _ in $(seq 1 50); do [ -s "$work/wav.status" ] && break; sleep 0.1; done
 [ "$(cat "$work/wav.status" 2>/dev/null)" = 0 ] || { echo "FAIL: the WAV run's status"; exit 1; }
-kill "$rec_pid"
-wait "$rec_pid" 2>/dev/null || true
-rec_pid=""
+pulse_stop_recording
 
 $check header "$wav"
 passes_min=$((SECONDS_OF_REPETITION * 400 / 2224))  # a pass is 2224 steps

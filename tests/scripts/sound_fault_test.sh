@@ -41,25 +41,13 @@ stop_and_end() {
   expect_exit 0
 }
 
-# The server of pulse_start once more, on the same socket and runtime directory.
-restart_server() {
-  XDG_RUNTIME_DIR="$PULSE_DIR/runtime" HOME="$PULSE_DIR/home" \
-    pulseaudio -n -F "$PULSE_DIR/server.pa" --daemonize=no --exit-idle-time=-1 --system=no \
-    --disallow-exit --use-pid-file=no --log-target=file:"$PULSE_DIR/server.log" \
-    >/dev/null 2>&1 &
-  PULSE_PID=$!
-  for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "the server did not start again"
-}
-
 echo "-- no server at start"
 PULSE_SERVER="unix:$work/no-such-socket" tmux_start 80 25
 to_prompt
-tx capture-pane -p -t 0 | grep -q "Sound is off: " || fail "no notice without a server"
+# The device is opened while the first screen shows; its failure is told at
+# the first play, which waits for it.
 repeat_krt
+expect_text "Sound is off: "
 sleep 1
 stop_and_end
 tx kill-server 2>/dev/null || true
@@ -82,27 +70,18 @@ sleep 3
 tx capture-pane -p -t 0 | tail -n 3 | grep -q "^? *$" && fail "the repetition stopped by itself"
 
 echo "-- the server started again"
-restart_server
+pulse_restart || fail "the server did not start again"
 pulse_keep_running
 monitor="$PULSE_DIR/monitor.raw"
-parec --device=null.monitor --latency-msec=10 --format=s16le --rate=48000 --channels=1 --raw \
-  >"$monitor" &
-rec_pid=$!
-for _ in $(seq 100); do
-  [ -s "$monitor" ] && break
-  sleep 0.1
-done
-[ -s "$monitor" ] || fail "the monitor recording never started"
+pulse_record_monitor "$monitor" || fail "no recording of the monitor"
 # The key ends the silent repetition; the next play command sounds again.
 tx send-keys -t 0 x
 sleep 7
 type_line +
-expect_text "Enter  NDB IDENT"
+expect_text "Sound is on again"
 sleep 3
 stop_and_end
-kill "$rec_pid"
-wait "$rec_pid" 2>/dev/null || true
-rec_pid=""
+pulse_stop_recording
 # K R T's dots and dashes at tempo 150: tones of 62 and 140 steps (the 1 ms
 # edges take a little off above the threshold).
 runs=$(python3 "$here/wav_check.py" runs "raw:$monitor" --threshold 1000)

@@ -13,13 +13,8 @@ if [[ ! -x $demo ]]; then
   exit 77
 fi
 demo=$(realpath -- "$demo")
-command -v tmux >/dev/null || { echo "SKIP: tmux not installed"; exit 77; }
-
-work=$(mktemp -d)
-socket="varnolt-terminal-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+source "$(dirname "$0")/lib_tmux.sh"
+require_tools tmux tmux
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -37,8 +32,8 @@ echo "rc=\$rc modes=\$modes" | tee "$work/\$2.result"
 sleep 600
 SCRIPT
 
-pane() { tm capture-pane -p -t "$1"; }
-pane_sgr() { tm capture-pane -e -p -t "$1"; }
+pane() { tx capture-pane -p -t "$1"; }
+pane_sgr() { tx capture-pane -e -p -t "$1"; }
 row() { pane "$1" | sed -n "$2p"; }
 
 # Polls until the pane's text matches the regex (or ~5 s pass); no timing asserted.
@@ -54,7 +49,7 @@ expect() {  # session, regex, description
   if wait_for "$1" "$2"; then pass "$3"; else fail "$3 (no match for /$2/)"; pane "$1"; fi
 }
 start() {  # session, TERM, columns, rows
-  tm new-session -d -s "$1" -x "$3" -y "$4" "bash $work/run.sh $2 $1"
+  tx -f /dev/null new-session -d -s "$1" -x "$3" -y "$4" "bash $work/run.sh $2 $1"
   wait_for "$1" '^TERMINAL DEMO' || { fail "$1: demo did not start"; pane "$1"; }
 }
 
@@ -68,45 +63,45 @@ grep -q $'\e\\[93mC14' <<<"$(sed -n 2p <<<"$sgr")" && grep -q $'\e\\[96mC11' <<<
   fail "blink: $(sed -n 3p <<<"$sgr" | cat -v)"
 [[ "$(row main 24)" == "$(printf '%79sE' '')" ]] && pass "row 24 column 80 drawn" || fail "row 24: '$(row main 24)'"
 [[ -z "$(row main 25)" ]] && pass "model row 25 not shown" || fail "row 25: '$(row main 25)'"
-[[ $(tm display -p -t main '#{cursor_flag} #{cursor_y} #{cursor_x}') == "1 5 6" ]] &&
-  pass "cursor shown at the model cursor" || fail "cursor: $(tm display -p -t main '#{cursor_flag} #{cursor_y} #{cursor_x}')"
+[[ $(tx display -p -t main '#{cursor_flag} #{cursor_y} #{cursor_x}') == "1 5 6" ]] &&
+  pass "cursor shown at the model cursor" || fail "cursor: $(tx display -p -t main '#{cursor_flag} #{cursor_y} #{cursor_x}')"
 
-tm send-keys -t main a Enter BSpace C-h Up Down Left Right Home End DC F1 KP5 NPage
-tm send-keys -t main -H 1b 5b 31 3b 35 50 7f 0a
+tx send-keys -t main a Enter BSpace C-h Up Down Left Right Home End DC F1 KP5 NPage
+tx send-keys -t main -H 1b 5b 31 3b 35 50 7f 0a
 expect main '^keys: 97 13 8 8 256 257 258 259 260 261 262 263 263 263 263 8 13$' \
   "keys, typed ahead, decoded in order (unknown sequence as one key)"
-tm send-keys -t main Escape
+tx send-keys -t main Escape
 expect main ' 13 27$' "a lone Esc is 27"
 
-tm send-keys -t main n
+tx send-keys -t main n
 expect main '^Sound is off: this is a notice' "notice"
 [[ $(pane main | grep -n 'Sound is off' | cut -d: -f1) == 25 ]] && pass "notice on row 25" || fail "notice row"
 
 # Too small: a notice only; keys still arrive; the model comes back when big enough.
-tm resize-window -t main -x 70 -y 20
+tx resize-window -t main -x 70 -y 20
 expect main '^Please make the terminal at least 80x24' "small-terminal notice"
 [[ $(pane main | grep -c .) == 1 ]] && pass "nothing else shown while too small" || fail "small screen: $(pane main)"
-tm send-keys -t main x
-tm resize-window -t main -x 80 -y 24
+tx send-keys -t main x
+tx resize-window -t main -x 80 -y 24
 expect main ' 120$' "redrawn when big enough, with the key typed meanwhile"
 expect main '^TERMINAL DEMO' "title back after resize"
 
 # 24 rows: the notice covers row 24 until the next key.
-tm send-keys -t main n
+tx send-keys -t main n
 expect main '^Sound is off: this is a notice' "notice over row 24"
-tm send-keys -t main z
+tx send-keys -t main z
 expect main '^ {79}E$' "row 24 back after the next key"
 
 # Ctrl-L repaints what something else scribbled over, and is no key.
-printf '\e[1;1HGARBAGE' >"$(tm display -p -t main '#{pane_tty}')"
+printf '\e[1;1HGARBAGE' >"$(tx display -p -t main '#{pane_tty}')"
 wait_for main '^GARBAGE' || fail "could not scribble on the pane"
-tm send-keys -t main C-l
+tx send-keys -t main C-l
 expect main '^TERMINAL DEMO' "Ctrl-L redraws"
 if pane main | grep -q ' 12 '; then fail "Ctrl-L was delivered as a key"; else pass "Ctrl-L is no key"; fi
 
 # Leaving: the last screen stays, colours included, with the prompt below it.
-tm resize-window -t main -x 80 -y 25
-tm send-keys -t main q
+tx resize-window -t main -x 80 -y 25
+tx send-keys -t main q
 expect main '^rc=0 modes=restored' "exit status 0, modes restored"
 after=$(pane main)
 grep -q '^  Thanks for using the demo!' <<<"$after" && grep -q '^C00  C01' <<<"$after" &&
@@ -119,12 +114,12 @@ grep -q $'\e\\[93mC14' <<<"$(pane_sgr main)" && pass "colours kept after leaving
 start eight screen 80 25
 grep -q $'\e\\[1m\e\\[33mC14' <<<"$(pane_sgr eight | sed -n 2p)" && pass "8 colours: bright as bold" ||
   fail "8 colours: $(pane_sgr eight | sed -n 2p | cat -v)"
-tm send-keys -t eight C-c
+tx send-keys -t eight C-c
 expect eight '^rc=130 modes=restored' "Ctrl-C: status 130, modes restored"
 
 # --- SIGHUP: the pane goes away ---
 start hup tmux-256color 80 25
-tm kill-session -t hup
+tx kill-session -t hup
 for _ in $(seq 100); do [[ -s $work/hup.result ]] && break; sleep 0.05; done
 grep -q '^rc=129 modes=' "$work/hup.result" 2>/dev/null && pass "hangup: status 129" ||
   fail "hangup: $(cat "$work/hup.result" 2>/dev/null)"
@@ -156,7 +151,7 @@ rc=$?
 [[ $rc == 2 && ! -s $work/out && $(wc -l <"$work/err") == 1 ]] &&
   pass "stdin not a terminal: $(cat "$work/err")" || fail "stdin not a terminal: rc=$rc"
 # Standard input must be a terminal here, so this one runs in a pane.
-tm new-session -d -s redirect -x 80 -y 25 \
+tx new-session -d -s redirect -x 80 -y 25 \
   "TERM=xterm '$demo' >'$work/out2' 2>'$work/err2'; echo \$? >'$work/rc2'; sleep 600"
 for _ in $(seq 100); do [[ -s $work/rc2 ]] && break; sleep 0.05; done
 [[ $(cat "$work/rc2" 2>/dev/null) == 2 && ! -s $work/out2 && $(wc -l <"$work/err2") == 1 &&

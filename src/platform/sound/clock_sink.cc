@@ -8,25 +8,32 @@
 namespace varnolt {
 namespace {
 
-bool played(void* state, uint64_t* frames, std::string*) {
-  *frames = pacedPlayed(*static_cast<PacedClock*>(state));
-  return true;
-}
+class ClockSink final : public Sink {
+ public:
+  ClockSink(uint64_t playedFrame, uint64_t writtenFrame)
+      : clock_(startPacedClock(playedFrame, writtenFrame)) {}
 
-bool write(void* state, uint64_t atFrame, const int16_t*, size_t count, std::string*) {
-  auto& clock = *static_cast<PacedClock*>(state);
-  clock.written = std::max(clock.written, atFrame + count);
-  return true;
-}
+  bool played(uint64_t* frames, std::string*) override {
+    *frames = pacedPlayed(clock_);
+    return true;
+  }
 
-void close(void* state, uint64_t) { delete static_cast<PacedClock*>(state); }
+  bool write(uint64_t atFrame, std::span<const int16_t> frames, std::string*) override {
+    clock_.written = std::max(clock_.written, atFrame + frames.size());
+    return true;
+  }
 
-constexpr SinkOps kClockOps{played, write, close, 0};
+  void close(uint64_t) override {}
+  uint64_t rewriteMargin() const override { return 0; }
+
+ private:
+  PacedClock clock_;
+};
 
 }  // namespace
 
-Sink openClockSink(uint64_t playedFrame, uint64_t writtenFrame) {
-  return {&kClockOps, new PacedClock(startPacedClock(playedFrame, writtenFrame))};
+std::unique_ptr<Sink> openClockSink(uint64_t playedFrame, uint64_t writtenFrame) {
+  return std::make_unique<ClockSink>(playedFrame, writtenFrame);
 }
 
 }  // namespace varnolt

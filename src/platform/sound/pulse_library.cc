@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 namespace varnolt {
 namespace {
 
@@ -30,30 +32,8 @@ Loaded load() {
   PulseLibrary& lib = loaded.library;
   const char* missing = nullptr;
   // The name comes from the member, so a function cannot land in another's slot.
-#define VARNOLT_BIND(member) bind(handle, "pa_" #member, lib.member, &missing)
-  VARNOLT_BIND(strerror);
-  VARNOLT_BIND(threaded_mainloop_new);
-  VARNOLT_BIND(threaded_mainloop_free);
-  VARNOLT_BIND(threaded_mainloop_start);
-  VARNOLT_BIND(threaded_mainloop_stop);
-  VARNOLT_BIND(threaded_mainloop_lock);
-  VARNOLT_BIND(threaded_mainloop_unlock);
-  VARNOLT_BIND(threaded_mainloop_get_api);
-  VARNOLT_BIND(context_new);
-  VARNOLT_BIND(context_unref);
-  VARNOLT_BIND(context_set_state_callback);
-  VARNOLT_BIND(context_connect);
-  VARNOLT_BIND(context_disconnect);
-  VARNOLT_BIND(context_get_state);
-  VARNOLT_BIND(context_errno);
-  VARNOLT_BIND(stream_new);
-  VARNOLT_BIND(stream_unref);
-  VARNOLT_BIND(stream_set_state_callback);
-  VARNOLT_BIND(stream_connect_playback);
-  VARNOLT_BIND(stream_disconnect);
-  VARNOLT_BIND(stream_get_state);
-  VARNOLT_BIND(stream_write);
-  VARNOLT_BIND(stream_get_time);
+#define VARNOLT_BIND(name) bind(handle, "pa_" #name, lib.name, &missing);
+  VARNOLT_PULSE_FUNCTIONS(VARNOLT_BIND)
 #undef VARNOLT_BIND
   if (missing) {
     loaded.why =
@@ -70,6 +50,11 @@ const PulseLibrary* loadPulseLibrary(std::string* why) {
   static const Loaded loaded = load();
   if (!loaded.ok) *why = loaded.why;
   return loaded.ok ? &loaded.library : nullptr;
+}
+
+void quietPulseLog() {
+  setenv("PULSE_LOG", "0", 0);
+  setenv("PULSE_LOG_SYSLOG", "1", 0);
 }
 
 }  // namespace varnolt

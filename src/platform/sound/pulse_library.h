@@ -10,35 +10,49 @@
 
 namespace varnolt {
 
+// Every function used, once: X(name) for each pa_name. Add a line to use one more.
+#define VARNOLT_PULSE_FUNCTIONS(X) \
+  X(strerror)                      \
+  X(threaded_mainloop_new)         \
+  X(threaded_mainloop_free)        \
+  X(threaded_mainloop_start)       \
+  X(threaded_mainloop_stop)        \
+  X(threaded_mainloop_lock)        \
+  X(threaded_mainloop_unlock)      \
+  X(threaded_mainloop_get_api)     \
+  X(context_new)                   \
+  X(context_unref)                 \
+  X(context_set_state_callback)    \
+  X(context_connect)               \
+  X(context_disconnect)            \
+  X(context_get_state)             \
+  X(context_errno)                 \
+  X(stream_new)                    \
+  X(stream_unref)                  \
+  X(stream_set_state_callback)     \
+  X(stream_connect_playback)       \
+  X(stream_disconnect)             \
+  X(stream_get_state)              \
+  X(stream_write)                  \
+  X(stream_get_time)               \
+  X(stream_cork)                   \
+  X(stream_update_timing_info)     \
+  X(operation_unref)
+
 struct PulseLibrary {
-  decltype(&pa_strerror) strerror;
-  decltype(&pa_threaded_mainloop_new) threaded_mainloop_new;
-  decltype(&pa_threaded_mainloop_free) threaded_mainloop_free;
-  decltype(&pa_threaded_mainloop_start) threaded_mainloop_start;
-  decltype(&pa_threaded_mainloop_stop) threaded_mainloop_stop;
-  decltype(&pa_threaded_mainloop_lock) threaded_mainloop_lock;
-  decltype(&pa_threaded_mainloop_unlock) threaded_mainloop_unlock;
-  decltype(&pa_threaded_mainloop_get_api) threaded_mainloop_get_api;
-  decltype(&pa_context_new) context_new;
-  decltype(&pa_context_unref) context_unref;
-  decltype(&pa_context_set_state_callback) context_set_state_callback;
-  decltype(&pa_context_connect) context_connect;
-  decltype(&pa_context_disconnect) context_disconnect;
-  decltype(&pa_context_get_state) context_get_state;
-  decltype(&pa_context_errno) context_errno;
-  decltype(&pa_stream_new) stream_new;
-  decltype(&pa_stream_unref) stream_unref;
-  decltype(&pa_stream_set_state_callback) stream_set_state_callback;
-  decltype(&pa_stream_connect_playback) stream_connect_playback;
-  decltype(&pa_stream_disconnect) stream_disconnect;
-  decltype(&pa_stream_get_state) stream_get_state;
-  decltype(&pa_stream_write) stream_write;
-  decltype(&pa_stream_get_time) stream_get_time;
+#define VARNOLT_PULSE_MEMBER(name) decltype(&pa_##name) name;
+  VARNOLT_PULSE_FUNCTIONS(VARNOLT_PULSE_MEMBER)
+#undef VARNOLT_PULSE_MEMBER
 };
 
 // The library, loaded by the first call and kept until the program ends;
 // null and *why when it is not installed or lacks a function. Safe to call
 // from any thread.
 const PulseLibrary* loadPulseLibrary(std::string* why);
+
+// Keeps the library's log off the screen (stderr is the terminal) unless the
+// user asks for it. Sets environment variables, so it must run at start-up,
+// before any other thread.
+void quietPulseLog();
 
 }  // namespace varnolt

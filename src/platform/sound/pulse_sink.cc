@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 
 #include "platform/sound/pulse_library.h"
@@ -25,184 +24,222 @@ using std::chrono::milliseconds;
 // The render thread writes by the clock, not when asked: a large request size
 // keeps the server's requests, and the wake-ups they cost, to about one a
 // second. The server splits the target length into twice the request size
-// and twice the device latency, so this asks for about 10 ms at the device:
-// short enough to replace queued silence close ahead, long enough not to wake
-// the server thousands of times a second.
-constexpr uint32_t kRequestBytes = kSampleRate * 2;       // 1 s
-constexpr uint32_t kDeviceBytes = kSampleRate / 100 * 2;  // 10 ms
+// and twice the device latency, so this asks for 25 ms at the device: the
+// server's own work follows that latency (at 10 ms it costs about twice as
+// much), and it is still short enough to replace queued silence close ahead.
+constexpr uint32_t kRequestBytes = kSampleRate * 2;      // 1 s
+constexpr uint32_t kDeviceBytes = kSampleRate / 40 * 2;  // 25 ms
 constexpr uint32_t kTargetBytes = 2 * (kRequestBytes + kDeviceBytes);
 // After an underrun the stream starts again once this much is queued.
 constexpr uint32_t kRestartBytes = kSampleRate / 50 * 2;  // 20 ms
-// Beyond what the server has already mixed for the device plus the way there.
+// Beyond what the server has already mixed for the device (the device
+// latency) plus the way there: sound written inside what is mixed needs the
+// server to rewind, which is not dependable, so the margin stays at least
+// 10 ms above the device latency.
 constexpr uint64_t kRewriteMargin = kSampleRate * 40 / 1000;
+// The played position is interpolated on the local clock from the server's
+// timing reports, asked for this often while the stream runs and at once
+// after it starts or resumes; none while it is corked, so nothing wakes then.
+constexpr std::chrono::milliseconds kTimingEvery{1000};
 
-struct PulseSink {
-  const PulseLibrary* library = nullptr;
-  pa_threaded_mainloop* loop = nullptr;
-  pa_context* context = nullptr;
-  pa_stream* stream = nullptr;
-  milliseconds timeout{0};
-  // The stream's byte 0 is frame `origin`, the first one written.
-  bool started = false;
-  uint64_t origin = 0;
-  uint64_t writeEnd = 0;  // where the last write ended
-  uint64_t written = 0;   // the furthest frame ever written
-  uint64_t played = 0;
-  // Wakes a connect waiting for the server; the library's callbacks only set `wake`.
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool wake = false;
+class PulseSink final : public Sink {
+ public:
+  PulseSink(const PulseLibrary& library, milliseconds timeout, std::stop_token stop)
+      : pa_(library), timeout_(timeout), stop_(std::move(stop)) {}
+  ~PulseSink() override { release(); }
+
+  bool connect(std::string* why);
+  bool openStream(std::string* why);
+
+  bool played(uint64_t* frames, std::string* why) override {
+    pa_.threaded_mainloop_lock(loop_);
+    const bool ok = healthy(why);
+    const auto now = std::chrono::steady_clock::now();
+    if (ok && !paused_ && now >= nextTiming_) {
+      if (pa_operation* operation = pa_.stream_update_timing_info(stream_, nullptr, nullptr)) {
+        pa_.operation_unref(operation);
+      }
+      nextTiming_ = now + kTimingEvery;
+    }
+    pa_usec_t usec = 0;
+    // Before the first timing update there is no position yet: keep the last.
+    if (ok && started_ && pa_.stream_get_time(stream_, &usec) == 0) {
+      const uint64_t heard = origin_ + usec * kSampleRate / 1'000'000;
+      played_ = std::max(played_, std::min(heard, written_));
+    }
+    *frames = played_;
+    pa_.threaded_mainloop_unlock(loop_);
+    return ok;
+  }
+
+  bool write(uint64_t atFrame, std::span<const int16_t> frames, std::string* why) override {
+    pa_.threaded_mainloop_lock(loop_);
+    if (!started_) {
+      started_ = true;
+      origin_ = writeEnd_ = written_ = played_ = atFrame;
+    }
+    bool ok = healthy(why);
+    if (ok) {
+      const bool next = atFrame == writeEnd_;
+      const int64_t offset = next ? 0 : static_cast<int64_t>(atFrame - origin_) * 2;
+      if (pa_.stream_write(stream_, frames.data(), frames.size() * 2, nullptr, offset,
+                           next ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE) < 0) {
+        *why = "the sound stream failed (" + errorText() + ")";
+        ok = false;
+      }
+    }
+    if (ok) {
+      writeEnd_ = atFrame + frames.size();
+      written_ = std::max(written_, writeEnd_);
+    }
+    pa_.threaded_mainloop_unlock(loop_);
+    return ok;
+  }
+
+  void close(uint64_t) override { release(); }
+  uint64_t rewriteMargin() const override { return kRewriteMargin; }
+  bool canPause() const override { return true; }
+
+  // Corks the stream: the server neither asks for data nor plays, so neither
+  // it nor this program wakes while nothing sounds.
+  bool setPaused(bool paused, std::string* why) override {
+    pa_.threaded_mainloop_lock(loop_);
+    bool ok = healthy(why);
+    if (ok) {
+      pa_operation* operation = pa_.stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr);
+      if (operation) {
+        pa_.operation_unref(operation);
+        paused_ = paused;
+        nextTiming_ = std::chrono::steady_clock::now();
+      } else {
+        *why = "the sound stream failed (" + errorText() + ")";
+        ok = false;
+      }
+    }
+    pa_.threaded_mainloop_unlock(loop_);
+    return ok;
+  }
+
+ private:
+  static void onContextState(pa_context*, void* data) { static_cast<PulseSink*>(data)->wakeUp(); }
+  static void onStreamState(pa_stream*, void* data) { static_cast<PulseSink*>(data)->wakeUp(); }
+
+  void wakeUp() {
+    {
+      std::lock_guard lock(mutex_);
+      wake_ = true;
+    }
+    changed_.notify_one();
+  }
+
+  std::string errorText() { return pa_.strerror(pa_.context_errno(context_)); }
+
+  // With the loop locked: false and *why once the server or the stream is gone.
+  bool healthy(std::string* why) {
+    if (pa_.context_get_state(context_) != PA_CONTEXT_READY) {
+      *why = "the sound server went away (" + errorText() + ")";
+      return false;
+    }
+    if (pa_.stream_get_state(stream_) != PA_STREAM_READY) {
+      *why = "the sound stream failed (" + errorText() + ")";
+      return false;
+    }
+    return true;
+  }
+
+  // Waits, with the loop unlocked, until `settled` holds; false on timeout or
+  // when asked to stop.
+  template <typename Settled>
+  bool waitUntil(Settled settled) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout_;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        wake_ = false;
+      }
+      pa_.threaded_mainloop_lock(loop_);
+      const bool done = settled();
+      pa_.threaded_mainloop_unlock(loop_);
+      if (done) return true;
+      std::unique_lock lock(mutex_);
+      if (!changed_.wait_until(lock, stop_, deadline, [&] { return wake_; })) return false;
+    }
+  }
+
+  void release() {
+    if (!loop_) return;
+    pa_.threaded_mainloop_lock(loop_);
+    if (stream_) {
+      pa_.stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_.stream_disconnect(stream_);
+      pa_.stream_unref(stream_);
+      stream_ = nullptr;
+    }
+    if (context_) {
+      pa_.context_set_state_callback(context_, nullptr, nullptr);
+      pa_.context_disconnect(context_);
+      pa_.context_unref(context_);
+      context_ = nullptr;
+    }
+    pa_.threaded_mainloop_unlock(loop_);
+    pa_.threaded_mainloop_stop(loop_);
+    pa_.threaded_mainloop_free(loop_);
+    loop_ = nullptr;
+  }
+
+  const PulseLibrary& pa_;
+  milliseconds timeout_;
+  std::stop_token stop_;
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  // The stream's byte 0 is frame `origin_`, the first one written.
+  bool started_ = false;
+  uint64_t origin_ = 0;
+  uint64_t writeEnd_ = 0;  // where the last write ended
+  uint64_t written_ = 0;   // the furthest frame ever written
+  uint64_t played_ = 0;
+  bool paused_ = false;
+  std::chrono::steady_clock::time_point nextTiming_;  // the next timing report to ask for
+  // Wakes a connect waiting for the server; the library's callbacks only set `wake_`.
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  bool wake_ = false;
 };
 
-void wakeUp(PulseSink& sink) {
-  {
-    std::lock_guard lock(sink.mutex);
-    sink.wake = true;
-  }
-  sink.changed.notify_one();
-}
-
-void onContextState(pa_context*, void* data) { wakeUp(*static_cast<PulseSink*>(data)); }
-void onStreamState(pa_stream*, void* data) { wakeUp(*static_cast<PulseSink*>(data)); }
-
-std::string errorText(PulseSink& sink) {
-  const PulseLibrary& pa = *sink.library;
-  return pa.strerror(pa.context_errno(sink.context));
-}
-
-// With the loop locked: false and *why once the server or the stream is gone.
-bool healthy(PulseSink& sink, std::string* why) {
-  const PulseLibrary& pa = *sink.library;
-  if (pa.context_get_state(sink.context) != PA_CONTEXT_READY) {
-    *why = "the sound server went away (" + errorText(sink) + ")";
-    return false;
-  }
-  if (pa.stream_get_state(sink.stream) != PA_STREAM_READY) {
-    *why = "the sound stream failed (" + errorText(sink) + ")";
-    return false;
-  }
-  return true;
-}
-
-bool write(void* state, uint64_t atFrame, const int16_t* frames, size_t count, std::string* why) {
-  auto& sink = *static_cast<PulseSink*>(state);
-  const PulseLibrary& pa = *sink.library;
-  pa.threaded_mainloop_lock(sink.loop);
-  if (!sink.started) {
-    sink.started = true;
-    sink.origin = sink.writeEnd = sink.written = sink.played = atFrame;
-  }
-  bool ok = healthy(sink, why);
-  if (ok) {
-    const bool next = atFrame == sink.writeEnd;
-    const int64_t offset = next ? 0 : static_cast<int64_t>(atFrame - sink.origin) * 2;
-    if (pa.stream_write(sink.stream, frames, count * 2, nullptr, offset,
-                        next ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE) < 0) {
-      *why = "the sound stream failed (" + errorText(sink) + ")";
-      ok = false;
-    }
-  }
-  if (ok) {
-    sink.writeEnd = atFrame + count;
-    sink.written = std::max(sink.written, sink.writeEnd);
-  }
-  pa.threaded_mainloop_unlock(sink.loop);
-  return ok;
-}
-
-bool played(void* state, uint64_t* frames, std::string* why) {
-  auto& sink = *static_cast<PulseSink*>(state);
-  const PulseLibrary& pa = *sink.library;
-  pa.threaded_mainloop_lock(sink.loop);
-  const bool ok = healthy(sink, why);
-  pa_usec_t usec = 0;
-  // Before the first timing update there is no position yet: keep the last.
-  if (ok && sink.started && pa.stream_get_time(sink.stream, &usec) == 0) {
-    const uint64_t heard = sink.origin + usec * kSampleRate / 1'000'000;
-    sink.played = std::max(sink.played, std::min(heard, sink.written));
-  }
-  *frames = sink.played;
-  pa.threaded_mainloop_unlock(sink.loop);
-  return ok;
-}
-
-void close(void* state, uint64_t) {
-  auto* sink = static_cast<PulseSink*>(state);
-  if (sink->loop) {
-    const PulseLibrary& pa = *sink->library;
-    pa.threaded_mainloop_lock(sink->loop);
-    if (sink->stream) {
-      pa.stream_set_state_callback(sink->stream, nullptr, nullptr);
-      pa.stream_disconnect(sink->stream);
-      pa.stream_unref(sink->stream);
-    }
-    if (sink->context) {
-      pa.context_set_state_callback(sink->context, nullptr, nullptr);
-      pa.context_disconnect(sink->context);
-      pa.context_unref(sink->context);
-    }
-    pa.threaded_mainloop_unlock(sink->loop);
-    pa.threaded_mainloop_stop(sink->loop);
-    pa.threaded_mainloop_free(sink->loop);
-  }
-  delete sink;
-}
-
-// Waits, with the loop unlocked, until `settled` holds; false on timeout.
-template <typename Settled>
-bool waitUntil(PulseSink& sink, Settled settled) {
-  const PulseLibrary& pa = *sink.library;
-  const auto deadline = std::chrono::steady_clock::now() + sink.timeout;
-  for (;;) {
-    {
-      std::lock_guard lock(sink.mutex);
-      sink.wake = false;
-    }
-    pa.threaded_mainloop_lock(sink.loop);
-    const bool done = settled();
-    pa.threaded_mainloop_unlock(sink.loop);
-    if (done) return true;
-    std::unique_lock lock(sink.mutex);
-    if (!sink.changed.wait_until(lock, deadline, [&] { return sink.wake; })) return false;
-  }
-}
-
-bool connect(PulseSink& sink, std::string* why) {
-  const PulseLibrary& pa = *sink.library;
-  sink.loop = pa.threaded_mainloop_new();
-  if (!sink.loop) {
+bool PulseSink::connect(std::string* why) {
+  loop_ = pa_.threaded_mainloop_new();
+  if (!loop_) {
     *why = "the sound library cannot start";
     return false;
   }
-  pa.threaded_mainloop_lock(sink.loop);
-  sink.context = pa.context_new(pa.threaded_mainloop_get_api(sink.loop), "varnolt");
-  bool ok = sink.context != nullptr;
+  pa_.threaded_mainloop_lock(loop_);
+  context_ = pa_.context_new(pa_.threaded_mainloop_get_api(loop_), "varnolt");
+  bool ok = context_ != nullptr;
   if (ok) {
-    pa.context_set_state_callback(sink.context, onContextState, &sink);
-    ok = pa.context_connect(sink.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
-         pa.threaded_mainloop_start(sink.loop) >= 0;
+    pa_.context_set_state_callback(context_, onContextState, this);
+    ok = pa_.context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+         pa_.threaded_mainloop_start(loop_) >= 0;
   }
-  if (!ok) *why = sink.context ? "no sound server (" + errorText(sink) + ")" : "no sound server";
-  pa.threaded_mainloop_unlock(sink.loop);
+  if (!ok) *why = context_ ? "no sound server (" + errorText() + ")" : "no sound server";
+  pa_.threaded_mainloop_unlock(loop_);
   if (!ok) return false;
 
   pa_context_state_t state = PA_CONTEXT_UNCONNECTED;
-  const bool settled = waitUntil(sink, [&] {
-    state = pa.context_get_state(sink.context);
+  const bool settled = waitUntil([&] {
+    state = pa_.context_get_state(context_);
     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
   });
   if (!settled || state != PA_CONTEXT_READY) {
-    pa.threaded_mainloop_lock(sink.loop);
-    *why =
-        settled ? "no sound server (" + errorText(sink) + ")" : "the sound server does not answer";
-    pa.threaded_mainloop_unlock(sink.loop);
+    pa_.threaded_mainloop_lock(loop_);
+    *why = settled ? "no sound server (" + errorText() + ")" : "the sound server does not answer";
+    pa_.threaded_mainloop_unlock(loop_);
     return false;
   }
   return true;
 }
 
-bool openStream(PulseSink& sink, std::string* why) {
-  const PulseLibrary& pa = *sink.library;
+bool PulseSink::openStream(std::string* why) {
   const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, 1};
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
@@ -210,54 +247,43 @@ bool openStream(PulseSink& sink, std::string* why) {
   attr.prebuf = kRestartBytes;
   attr.minreq = kRequestBytes;
   attr.fragsize = static_cast<uint32_t>(-1);
-  const auto flags = static_cast<pa_stream_flags_t>(
-      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY);
 
-  pa.threaded_mainloop_lock(sink.loop);
-  sink.stream = pa.stream_new(sink.context, "Morse tones", &spec, nullptr);
-  bool ok = sink.stream != nullptr;
+  pa_.threaded_mainloop_lock(loop_);
+  stream_ = pa_.stream_new(context_, "Morse tones", &spec, nullptr);
+  bool ok = stream_ != nullptr;
   if (ok) {
-    pa.stream_set_state_callback(sink.stream, onStreamState, &sink);
-    ok = pa.stream_connect_playback(sink.stream, nullptr, &attr, flags, nullptr, nullptr) >= 0;
+    pa_.stream_set_state_callback(stream_, onStreamState, this);
+    ok = pa_.stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0;
   }
-  if (!ok) *why = "cannot open a sound stream (" + errorText(sink) + ")";
-  pa.threaded_mainloop_unlock(sink.loop);
+  if (!ok) *why = "cannot open a sound stream (" + errorText() + ")";
+  pa_.threaded_mainloop_unlock(loop_);
   if (!ok) return false;
 
   pa_stream_state_t state = PA_STREAM_UNCONNECTED;
-  const bool settled = waitUntil(sink, [&] {
-    state = pa.stream_get_state(sink.stream);
+  const bool settled = waitUntil([&] {
+    state = pa_.stream_get_state(stream_);
     return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
   });
   if (!settled || state != PA_STREAM_READY) {
-    pa.threaded_mainloop_lock(sink.loop);
-    *why = "cannot open a sound stream (" + (settled ? errorText(sink) : std::string("no answer")) +
-           ")";
-    pa.threaded_mainloop_unlock(sink.loop);
+    pa_.threaded_mainloop_lock(loop_);
+    *why =
+        "cannot open a sound stream (" + (settled ? errorText() : std::string("no answer")) + ")";
+    pa_.threaded_mainloop_unlock(loop_);
     return false;
   }
   return true;
 }
 
-constexpr SinkOps kPulseOps{played, write, close, kRewriteMargin};
-
 }  // namespace
 
-Sink openPulseSink(std::string* why, milliseconds timeout) {
-  // The library logs to stderr, which is the screen: keep it quiet unless the
-  // user asks otherwise.
-  setenv("PULSE_LOG", "0", 0);
-  setenv("PULSE_LOG_SYSLOG", "1", 0);
+std::unique_ptr<Sink> openPulseSink(std::string* why, milliseconds timeout, std::stop_token stop) {
   const PulseLibrary* library = loadPulseLibrary(why);
-  if (!library) return {};
-  auto* sink = new PulseSink;
-  sink->library = library;
-  sink->timeout = timeout;
-  if (!connect(*sink, why) || !openStream(*sink, why)) {
-    close(sink, 0);
-    return {};
-  }
-  return {&kPulseOps, sink};
+  if (!library) return nullptr;
+  auto sink = std::make_unique<PulseSink>(*library, timeout, std::move(stop));
+  if (!sink->connect(why) || !sink->openStream(why)) return nullptr;
+  return sink;
 }
 
 }  // namespace varnolt

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound/sample_probe.h"
 #include "platform/sound/sound_output.h"
+#include "sample_probe.h"
 
 namespace varnolt {
 namespace {

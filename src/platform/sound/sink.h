@@ -1,49 +1,58 @@
-// Where rendered frames go. Each backend lives in its own file and is reached
-// through this small table of operations; the render thread is its only user.
-// Frames are numbered on the player's timeline; a sink may take frames over
-// ones it was given but has not played yet, so the player can write silence
-// far ahead while nothing is queued and still start a sound promptly.
+// Where rendered frames go. Each backend lives in its own file behind this
+// interface; the render thread is its only user. Frames are numbered on the
+// player's timeline; a sink may take frames over ones it was given but has not
+// played yet, so the player can write silence far ahead while nothing is
+// queued and still start a sound promptly.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <stop_token>
 #include <string>
 
 namespace varnolt {
 
-struct SinkOps {
-  // Frames heard so far on the sink's own clock, never more than were written.
-  // False and *why once the sink has failed.
-  bool (*played)(void* state, uint64_t* frames, std::string* why);
-  // Puts `count` frames at `atFrame`: right after the last ones written, or
-  // over written frames at least `rewriteMargin` ahead of those heard. The
-  // first write fixes where the sink's own clock starts. False and *why once
-  // the sink has failed.
-  bool (*write)(void* state, uint64_t atFrame, const int16_t* frames, size_t count,
-                std::string* why);
-  // Ends the sink and frees `state`; frames from `endFrame` on were only lead
-  // silence, which a recording sink may drop.
-  void (*close)(void* state, uint64_t endFrame);
+class Sink {
+ public:
+  Sink() = default;
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+  // Frees what the sink holds, whether or not it was closed.
+  virtual ~Sink() = default;
+
+  // Frames heard so far on the sink's own clock, never more than were
+  // written. False and *why once the sink has failed.
+  virtual bool played(uint64_t* frames, std::string* why) = 0;
+  // Puts `frames` at `atFrame`: right after the last ones written, or over
+  // written frames at least rewriteMargin() ahead of those heard. The first
+  // write fixes where the sink's own clock starts. False and *why once the
+  // sink has failed.
+  virtual bool write(uint64_t atFrame, std::span<const int16_t> frames, std::string* why) = 0;
+  // Ends the sink; frames from `endFrame` on were only lead silence, which a
+  // recording sink may drop. Nothing is called after it.
+  virtual void close(uint64_t endFrame) = 0;
   // How far ahead of the frame heard a write must land to be heard whole.
-  uint64_t rewriteMargin;
-};
-
-struct Sink {
-  const SinkOps* ops = nullptr;
-  void* state = nullptr;
-
-  explicit operator bool() const { return ops != nullptr; }
+  virtual uint64_t rewriteMargin() const = 0;
+  // A device that can stand still while nothing sounds, rather than be fed
+  // silence: paused, its clock stops, and it goes on from the same frame with
+  // what was written ahead. Sinks that keep real time (a recording) cannot.
+  virtual bool canPause() const { return false; }
+  // False and *why once the sink has failed.
+  virtual bool setPaused(bool /*paused*/, std::string* /*why*/) { return true; }
 };
 
 // Silence on the steady clock, going on from `playedFrame` heard and
 // `writtenFrame` written (both 0 for a fresh start).
-Sink openClockSink(uint64_t playedFrame = 0, uint64_t writtenFrame = 0);
-// A WAV file written in real time; an empty Sink and *why if it cannot be created.
-Sink openWavSink(const std::string& path, std::string* why);
-// The sound server, waiting at most `timeout` for it to answer; an empty Sink
-// and *why when there is none to talk to.
-Sink openPulseSink(std::string* why,
-                   std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+std::unique_ptr<Sink> openClockSink(uint64_t playedFrame = 0, uint64_t writtenFrame = 0);
+// A WAV file written in real time; null and *why if it cannot be created.
+std::unique_ptr<Sink> openWavSink(const std::string& path, std::string* why);
+// The sound server, waiting at most `timeout` for it to answer and giving up
+// at once when `stop` is requested; null and *why when there is none to talk to.
+std::unique_ptr<Sink> openPulseSink(
+    std::string* why, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000),
+    std::stop_token stop = {});
 
 }  // namespace varnolt

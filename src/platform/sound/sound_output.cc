@@ -1,23 +1,27 @@
 #include "platform/sound/sound_output.h"
 
+#include "platform/sound/pulse_library.h"
 #include "platform/sound/sink.h"
 #include "platform/sound/tone_player.h"
 
 namespace varnolt {
 namespace {
 
-// A later try must not hold up the program for long.
+// How long an open waits for the server to answer: at start-up a server may
+// be slow to start; later tries are made again on every play.
+constexpr std::chrono::milliseconds kFirstOpenTimeout{3000};
 constexpr std::chrono::milliseconds kReopenTimeout{500};
 
-Sink reopenPulseSink(std::string* why) { return openPulseSink(why, kReopenTimeout); }
+std::unique_ptr<Sink> openDevice(bool first, std::stop_token stop, std::string* why) {
+  return openPulseSink(why, first ? kFirstOpenTimeout : kReopenTimeout, std::move(stop));
+}
 
 }  // namespace
 
 std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
                                            std::function<void(std::string_view)> notice,
                                            std::string* error) {
-  Sink sink;
-  ReopenSink reopen;
+  std::unique_ptr<Sink> sink;
   std::string why;
   switch (options.mode) {
     case SoundMode::kMute:
@@ -31,12 +35,10 @@ std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
       }
       break;
     case SoundMode::kDevice:
-      sink = openPulseSink(&why);
-      if (!sink) notice("Sound is off: " + why);
-      reopen = reopenPulseSink;
-      break;
+      quietPulseLog();
+      return makeDeviceTonePlayer(openDevice, std::move(notice));
   }
-  return makeSinkTonePlayer(sink, std::move(notice), std::move(reopen));
+  return makeSinkTonePlayer(std::move(sink), std::move(notice));
 }
 
 }  // namespace varnolt

@@ -19,8 +19,9 @@ struct SoundOptions {
 
 // Makes the player. When the sound device cannot be used the player keeps the
 // same timing in silence, and `notice` gets one line saying sound is off and
-// why; notices come only on the calling thread, from here or from playMusic.
-// A lost device is tried again when a later play request finds all quiet.
+// why; notices come only on the calling thread, from within playMusic. The
+// device is opened off the calling thread; a missing or lost one is tried
+// again on every play request, and its return is told too.
 // Returns nullptr and sets *error only when the WAV file cannot be created.
 std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
                                            std::function<void(std::string_view)> notice,

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/sound/music.h"
-#include "platform/sound/sample_probe.h"
+#include "sample_probe.h"
 
 namespace varnolt {
 namespace {

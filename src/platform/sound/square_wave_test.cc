@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound/sample_probe.h"
+#include "sample_probe.h"
 
 namespace varnolt {
 namespace {

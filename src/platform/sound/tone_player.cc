@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/exit_request.h"
 #include "platform/sound/music.h"
+#include "platform/sound/mutex.h"
 #include "platform/sound/square_wave.h"
 #include "platform/sound/timeline.h"
 
@@ -24,21 +26,26 @@ using std::chrono::steady_clock;
 // machine; while idle a long one lets the render thread sleep.
 constexpr uint64_t kBusyLead = kSampleRate / 5;  // 200 ms
 constexpr uint64_t kIdleLead = kSampleRate * 2;  // 2 s
+// A device that can pause does so once all has been heard for this long; till
+// then a short idle lead, which is all the server then holds for it.
+constexpr milliseconds kPauseAfter{1000};
+constexpr uint64_t kPausingIdleLead = kSampleRate / 2;  // 500 ms
 constexpr size_t kChunkFrames = kSampleRate / 2;
-// Sound is written in short pieces, so the first piece of a sound placed just
-// ahead of the frame heard reaches the sink in time even on a slow machine.
-constexpr size_t kSoundChunkFrames = kSampleRate / 40;  // 25 ms
+// The first piece of a write is short, so a sound placed just ahead of the
+// frame heard reaches the sink in time even on a slow machine; the rest of the
+// lead goes in one piece: few, large writes.
+constexpr size_t kFirstPieceFrames = kSampleRate / 40;  // 25 ms
 // While sounds are queued the render thread looks at the sink at least this
 // often, so a failing device is noticed within about one element.
 constexpr milliseconds kBusyLook{100};
 // A sink whose clock has stood still this long with frames to play is lost.
 constexpr milliseconds kStallLimit{2000};
-constexpr milliseconds kRetryEvery{2000};
-// A waiting request is woken by the render thread when an exit is asked for
-// (it looks at least every kBusyLook while sounds are queued); this is only a
-// fallback.
-constexpr milliseconds kExitPoll{500};
-constexpr uint64_t kNobodyWaits = UINT64_MAX;
+// A look at the sink this much later than planned means the whole process was
+// stopped (Ctrl-Z) or the machine slept: no fault of the device's.
+constexpr milliseconds kSuspendSlack{500};
+// How often a waiting request looks for an exit request: a signal handler
+// cannot wake a condition variable.
+constexpr milliseconds kExitPoll{50};
 
 uint64_t framesIn(steady_clock::duration elapsed) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
@@ -50,227 +57,384 @@ steady_clock::duration timeOf(uint64_t frames) {
   return std::chrono::nanoseconds((frames * 1'000'000'000 + kSampleRate - 1) / kSampleRate);
 }
 
+// The segments of `timeline` that reach into [from, to): what a write there renders.
+Timeline segmentsBetween(const Timeline& timeline, uint64_t from, uint64_t to) {
+  Timeline part;
+  for (const Segment& segment : timeline.segments) {
+    if (segment.start >= to) break;
+    if (segment.end() > from) part.segments.push_back(segment);
+  }
+  part.end = timeline.end;
+  return part;
+}
+
+// The state the program thread and the render thread share is guarded by one
+// mutex that is never held across sink I/O or rendering: the render thread
+// takes what it needs under the lock, lets go, talks to the sink, and locks
+// again to publish what it found. Two condition variables: `work_` wakes the
+// render thread, `progress_` the program thread.
 class SinkTonePlayer final : public TonePlayer {
  public:
-  SinkTonePlayer(Sink sink, std::function<void(std::string_view)> notice, ReopenSink reopen)
-      : sink_(sink ? sink : openClockSink()),
-        notice_(std::move(notice)),
-        reopen_(std::move(reopen)),
-        lost_(!sink),
+  SinkTonePlayer(std::unique_ptr<Sink> sink, std::function<void(std::string_view)> notice,
+                 OpenSink open)
+      : notice_(std::move(notice)),
+        open_(std::move(open)),
+        sink_(sink ? std::move(sink) : openClockSink()),
+        opening_(open_ != nullptr),
+        lost_(open_ != nullptr),
+        retryWanted_(open_ != nullptr),
         render_([this] { renderLoop(); }) {}
 
   ~SinkTonePlayer() override {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       stop_ = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
     render_.join();
-    uint64_t played = playedFrame_;
+    // An open still under way gives up at once.
+    opener_.request_stop();
+    if (opener_.joinable()) opener_.join();
+    // The render thread is gone: the sink is this thread's now.
+    uint64_t played = heard_;
     std::string ignored;
-    sink_.ops->played(sink_.state, &played, &ignored);
-    sink_.ops->close(sink_.state, std::max(played, timeline_.end));
+    sink_->played(&played, &ignored);
+    uint64_t end = 0;
+    {
+      MutexLock lock(mutex_);
+      end = timeline_.end;
+    }
+    sink_->close(std::max(played, end));
   }
 
   void playMusic(std::string_view music) override {
     std::optional<std::vector<Sound>> sounds = parseMusic(music, state_);
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
+    // A request that comes before the device has answered waits for it.
+    waitUntil(lock, [this]() VARNOLT_REQUIRES(mutex_) { return !opening_; });
     if (sounds && !sounds->empty()) {
-      if (lost_ && reopen_ && quiet() && steady_clock::now() >= nextRetry_) {
-        retryWanted_ = true;
-        changed_.notify_all();
-        waitUntil(lock, [&] { return !retryWanted_; });
-      }
+      // Without the device, every request that sounds tries it again.
+      if (lost_ && open_) retryWanted_ = true;
       incoming_.insert(incoming_.end(), sounds->begin(), sounds->end());
-      changed_.notify_all();
     }
-    waitUntil(lock, [&] {
-      // The render thread places new sounds on the timeline first.
-      if (!incoming_.empty()) return false;
-      if (requestMayReturn(timeline_, playedFrame_)) return true;
-      // It wakes us only once the sink has got there; it may be asleep with
-      // a later wake-up in mind, so it is told when to look.
-      const uint64_t due = earliestReturnFrame(timeline_, playedFrame_);
-      if (due != wakeAt_) {
-        wakeAt_ = due;
-        changed_.notify_all();
-      }
-      return false;
-    });
+    // The render thread places new sounds on the timeline first; it wakes us
+    // once the sink has got far enough, and is told that someone waits, as it
+    // may be asleep with a later wake-up in mind.
+    waiting_ = true;
+    waiterSeen_ = false;
+    work_.notify_all();
+    waitUntil(lock, [this]() VARNOLT_REQUIRES(mutex_) { return requestMayReturnNow(); });
   }
 
  private:
   // On the program thread: waits until `done` holds, passing on notices and
   // leaving for an exit request.
   template <typename Done>
-  void waitUntil(std::unique_lock<std::mutex>& lock, Done done) {
+  void waitUntil(MutexLock& lock, Done done) VARNOLT_REQUIRES(mutex_) {
     for (;;) {
       if (pendingNotice_) {
         // Delivered unlocked: the notice may print and redraw.
         std::string text = std::move(*pendingNotice_);
         pendingNotice_.reset();
-        lock.unlock();
+        mutex_.unlock();
         notice_(text);
-        lock.lock();
+        mutex_.lock();
       }
-      if (done()) return;
-      changed_.wait_for(lock, kExitPoll);
-      throwIfExitRequested();
+      if (done()) break;
+      if (pendingExit() != 0) {
+        waiting_ = false;
+        throwIfExitRequested();
+      }
+      progress_.wait_for(lock, kExitPoll);
     }
+    waiting_ = false;
   }
 
-  // Nothing queued is left to hear.
-  bool quiet() const {
-    return incoming_.empty() &&
-           timeline_.end <= playedFrame_ + framesIn(steady_clock::now() - playedAt_);
+  bool requestMayReturnNow() const VARNOLT_REQUIRES(mutex_) {
+    return incoming_.empty() && requestMayReturn(timeline_, playedFrame_);
   }
 
-  void renderLoop() {
+  // Something for the render thread to do before its planned wake-up.
+  bool workWaiting() const VARNOLT_REQUIRES(mutex_) {
+    return stop_ || (retryWanted_ && !openerBusy_) || openAnswered_ || !incoming_.empty() ||
+           (waiting_ && !waiterSeen_);
+  }
+
+  void renderLoop() VARNOLT_EXCLUDES(mutex_) {
     std::vector<int16_t> buffer(kChunkFrames);
-    std::unique_lock lock(mutex_);
-    while (!stop_) {
-      if (pendingExit() != 0) changed_.notify_all();
-      if (retryWanted_) {
-        reopenDevice(lock);
-        continue;
-      }
+    for (;;) {
+      bool startOpen = false;
+      bool answered = false;
+      bool first = false;
+      std::unique_ptr<Sink> device;
       std::string why;
-      if (!step(buffer, &why)) {
-        fallBack(why);
-        continue;
+      {
+        MutexLock lock(mutex_);
+        if (stop_) return;
+        first = opening_;
+        if (openAnswered_) {
+          answered = true;
+          openAnswered_ = false;
+          device = std::move(openedSink_);
+          why = openWhy_;
+        } else if (retryWanted_ && !openerBusy_) {
+          startOpen = true;
+          retryWanted_ = false;
+          openerBusy_ = true;
+        }
       }
-      if (incoming_.empty()) changed_.wait_until(lock, nextWake());
+      if (answered) {
+        opener_.join();
+        adoptDevice(std::move(device), first, why);
+      } else if (startOpen) {
+        startOpener(first);
+      } else if (!step(buffer, &why)) {
+        fallBack(why);
+      }
     }
   }
 
-  // One look at the sink: how far it has played, new sounds placed, the
-  // waiting request woken when due, and the lead topped up.
-  bool step(std::vector<int16_t>& buffer, std::string* why) {
-    uint64_t played = playedFrame_;
-    if (!sink_.ops->played(sink_.state, &played, why)) return false;
+  // Opens the device on a thread of its own, so the render thread keeps time
+  // meanwhile; the answer is published under the lock.
+  void startOpener(bool first) VARNOLT_EXCLUDES(mutex_) {
+    auto open = [this, first](std::stop_token stop) {
+      std::string why;
+      std::unique_ptr<Sink> device = open_(first, stop, &why);
+      MutexLock lock(mutex_);
+      openedSink_ = std::move(device);
+      openWhy_ = why;
+      openAnswered_ = true;
+      work_.notify_all();
+    };
+    try {
+      opener_ = std::jthread(open);
+    } catch (const std::system_error&) {
+      MutexLock lock(mutex_);
+      openWhy_ = "the sound device cannot be opened (no thread for it)";
+      openAnswered_ = true;
+    }
+  }
+
+  // One look at the sink: how far it has played (asked unlocked), then under
+  // the lock new sounds placed, the waiting request woken when due and what
+  // the lead needs decided; then that written unlocked, or a sleep until
+  // there is more to do.
+  bool step(std::vector<int16_t>& buffer, std::string* why) VARNOLT_EXCLUDES(mutex_) {
+    uint64_t played = heard_;
+    if (!sink_->played(&played, why)) return false;
     const auto now = steady_clock::now();
-    if (played > playedFrame_) {
-      playedFrame_ = played;
+    // A paused sink's clock stands still by design.
+    if (now > plannedLook_ + kSuspendSlack || paused_) lastAdvance_ = now;
+    plannedLook_ = now;
+    if (played > heard_) {
+      heard_ = played;
       lastAdvance_ = now;
-    } else if (writeFrame_ > playedFrame_ && now - lastAdvance_ > kStallLimit) {
+    } else if (writeFrame_ > heard_ && now - lastAdvance_ > kStallLimit) {
       *why = "the sound device stopped playing";
       return false;
     }
-    playedAt_ = now;
-    if (!incoming_.empty()) placeIncoming();
-    dropPlayed(timeline_, playedFrame_);
-    if (playedFrame_ >= wakeAt_) {
-      wakeAt_ = kNobodyWaits;
-      changed_.notify_all();
+    Timeline plan;
+    uint64_t target = 0;
+    bool pauseNow = false;
+    bool resume = false;
+    {
+      MutexLock lock(mutex_);
+      playedFrame_ = heard_;
+      playedAt_ = now;
+      if (!incoming_.empty()) placeIncoming();
+      dropPlayed(timeline_, playedFrame_);
+      if (waiting_ && requestMayReturnNow()) progress_.notify_all();
+      if (!timeline_.segments.empty() || heard_ < timeline_.end || waiting_) lastBusy_ = now;
+      resume = paused_ && !timeline_.segments.empty();
+      target = fillTarget();
+      if (target <= writeFrame_) {
+        pauseNow = !paused_ && sink_->canPause() && now - lastBusy_ >= kPauseAfter;
+        if (!pauseNow) {
+          const auto wake = nextWake();
+          plannedLook_ = wake;
+          while (!workWaiting() && steady_clock::now() < wake) work_.wait_until(lock, wake);
+          return true;
+        }
+      } else {
+        plan = segmentsBetween(timeline_, writeFrame_, target);
+      }
     }
-    return fill(buffer, why);
+    if (pauseNow || resume) {
+      // Resumed before the sound is written: what was written ahead of the
+      // pause comes first, at least the margin of silence, so the first
+      // element starts whole.
+      if (!sink_->setPaused(pauseNow, why)) return false;
+      paused_ = pauseNow;
+      lastAdvance_ = steady_clock::now();
+      if (pauseNow) return true;
+    }
+    return fill(plan, target, buffer, why);
   }
 
   // New sounds go right after those queued, or as soon as the sink can still
   // take them whole; the silence already written there is written over.
-  void placeIncoming() {
-    const uint64_t open = std::min(writeFrame_, playedFrame_ + sink_.ops->rewriteMargin);
+  void placeIncoming() VARNOLT_REQUIRES(mutex_) {
+    const uint64_t open = std::min(writeFrame_, playedFrame_ + sink_->rewriteMargin());
     const uint64_t start = std::max(timeline_.end, open);
     queueSounds(timeline_, incoming_, open);
     incoming_.clear();
     writeFrame_ = std::min(writeFrame_, start);
-    changed_.notify_all();
   }
 
-  uint64_t lead() const { return timeline_.segments.empty() ? kIdleLead : kBusyLead; }
+  uint64_t lead() const VARNOLT_REQUIRES(mutex_) {
+    if (!timeline_.segments.empty()) return kBusyLead;
+    return sink_->canPause() ? kPausingIdleLead : kIdleLead;
+  }
 
-  // Writes what is queued, and silence up to the lead once the lead has run
-  // half down: few, large writes.
-  bool fill(std::vector<int16_t>& buffer, std::string* why) {
-    const uint64_t target = std::max(timeline_.end, playedFrame_ + lead());
-    if (writeFrame_ >= timeline_.end && writeFrame_ > playedFrame_ + lead() / 2) return true;
-    while (writeFrame_ < target) {
-      const size_t most = writeFrame_ < timeline_.end ? kSoundChunkFrames : buffer.size();
+  // How far to write now: what is queued, and silence up to the lead once the
+  // lead has run half down (few, large writes); writeFrame_ when nothing is due.
+  uint64_t fillTarget() const VARNOLT_REQUIRES(mutex_) {
+    if (paused_ && timeline_.segments.empty()) return writeFrame_;
+    if (writeFrame_ >= timeline_.end && writeFrame_ > playedFrame_ + lead() / 2) {
+      return writeFrame_;
+    }
+    return std::max(timeline_.end, playedFrame_ + lead());
+  }
+
+  // Renders `plan` from writeFrame_ up to `target` into the sink.
+  bool fill(const Timeline& plan, uint64_t target, std::vector<int16_t>& buffer, std::string* why)
+      VARNOLT_EXCLUDES(mutex_) {
+    for (size_t most = kFirstPieceFrames; writeFrame_ < target; most = buffer.size()) {
       const size_t frames = static_cast<size_t>(std::min<uint64_t>(target - writeFrame_, most));
       const std::span<int16_t> chunk(buffer.data(), frames);
-      renderTimeline(timeline_, writeFrame_, chunk);
-      if (!sink_.ops->write(sink_.state, writeFrame_, chunk.data(), frames, why)) return false;
+      renderTimeline(plan, writeFrame_, chunk);
+      if (!sink_->write(writeFrame_, chunk, why)) return false;
       writeFrame_ += frames;
     }
     return true;
   }
 
-  // When the lead runs half down or a waiting request is due, whichever is
-  // first; while sounds are queued, not later than kBusyLook.
-  steady_clock::time_point nextWake() const {
+  // When the lead runs half down, a waiting request is due or the device may
+  // pause, whichever is first; while sounds are queued, not later than
+  // kBusyLook. A paused device needs nothing until there is work.
+  steady_clock::time_point nextWake() VARNOLT_REQUIRES(mutex_) {
+    if (paused_) {
+      waiterSeen_ = waiting_;
+      return steady_clock::now() + std::chrono::hours(1);
+    }
     const uint64_t topUp = writeFrame_ - std::min(writeFrame_, lead() / 2);
-    const uint64_t frame = std::max(std::min(topUp, wakeAt_), playedFrame_);
+    uint64_t frame = topUp;
+    if (waiting_) {
+      frame = std::min(frame, earliestReturnFrame(timeline_, playedFrame_));
+      waiterSeen_ = true;
+    }
+    frame = std::max(frame, playedFrame_);
     auto wake = playedAt_ + timeOf(frame - playedFrame_);
     if (!timeline_.segments.empty()) wake = std::min(wake, steady_clock::now() + kBusyLook);
+    if (sink_->canPause()) wake = std::min(wake, lastBusy_ + kPauseAfter);
     return wake;
   }
 
   // The sink failed: go on in silence from where it stood, and say so once.
-  void fallBack(const std::string& why) {
-    const auto now = steady_clock::now();
-    const uint64_t heard = std::min(writeFrame_, playedFrame_ + framesIn(now - playedAt_));
-    sink_.ops->close(sink_.state, writeFrame_);
-    sink_ = openClockSink(heard, writeFrame_);
-    lost_ = true;
-    nextRetry_ = now + kRetryEvery;
-    lastAdvance_ = now;
-    pendingNotice_ = "Sound is off: " + why;
-    changed_.notify_all();
-  }
-
-  // Asked for by a request while nothing sounds. The device takes over at the
-  // frame heard now; the silence written ahead to the stand-in goes with it.
-  void reopenDevice(std::unique_lock<std::mutex>& lock) {
-    lock.unlock();
-    std::string why;
-    const Sink device = reopen_(&why);
-    lock.lock();
-    retryWanted_ = false;
-    const auto now = steady_clock::now();
-    nextRetry_ = now + kRetryEvery;
-    if (device) {
-      uint64_t played = playedFrame_;
-      std::string ignored;
-      sink_.ops->played(sink_.state, &played, &ignored);
-      sink_.ops->close(sink_.state, played);
-      sink_ = device;
-      playedFrame_ = std::max(playedFrame_, played);
-      writeFrame_ = std::max(playedFrame_, timeline_.end);
-      playedAt_ = lastAdvance_ = now;
-      lost_ = false;
+  void fallBack(const std::string& why) VARNOLT_EXCLUDES(mutex_) {
+    auto now = steady_clock::now();
+    uint64_t heard = 0;
+    {
+      MutexLock lock(mutex_);
+      heard = std::min(writeFrame_, playedFrame_ + framesIn(now - playedAt_));
     }
-    changed_.notify_all();
+    sink_->close(writeFrame_);
+    sink_ = openClockSink(heard, writeFrame_);
+    paused_ = false;
+    now = steady_clock::now();
+    lastAdvance_ = now;
+    MutexLock lock(mutex_);
+    lost_ = true;
+    offNoticeGiven_ = true;
+    pendingNotice_ = "Sound is off: " + why;
+    progress_.notify_all();
   }
 
-  Sink sink_;  // owned by the render thread once it runs
+  // The device has answered an open. Once there, it takes over at the frame
+  // heard now, with what is queued from there on; the silence written ahead to
+  // the stand-in goes with it. The first failure is told; later ones are not,
+  // and a return after a notice is.
+  void adoptDevice(std::unique_ptr<Sink> device, bool first, const std::string& why)
+      VARNOLT_EXCLUDES(mutex_) {
+    openerBusy_ = false;
+    const bool opened = device != nullptr;
+    const auto now = steady_clock::now();
+    if (opened) {
+      uint64_t played = heard_;
+      std::string ignored;
+      sink_->played(&played, &ignored);
+      sink_->close(played);
+      sink_ = std::move(device);
+      paused_ = false;
+      heard_ = std::max(heard_, played);
+      lastAdvance_ = now;
+      writeFrame_ = heard_;
+    }
+    MutexLock lock(mutex_);
+    opening_ = false;
+    if (opened) {
+      playedFrame_ = heard_;
+      playedAt_ = now;
+      lost_ = false;
+      retryWanted_ = false;  // asked for by requests while this open was under way
+      if (offNoticeGiven_) pendingNotice_ = "Sound is on again";
+      offNoticeGiven_ = false;
+    } else if (first) {
+      pendingNotice_ = "Sound is off: " + why;
+      offNoticeGiven_ = true;
+    }
+    progress_.notify_all();
+  }
+
   std::function<void(std::string_view)> notice_;
-  ReopenSink reopen_;
+  OpenSink open_;
   ToneState state_;  // the program thread's alone
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Sound> incoming_;  // queued by the program thread, placed by the render thread
-  Timeline timeline_;
-  uint64_t writeFrame_ = 0;   // where the next frame handed to the sink goes
-  uint64_t playedFrame_ = 0;  // frames the sink reports heard
-  steady_clock::time_point playedAt_ = steady_clock::now();     // when that was asked
-  steady_clock::time_point lastAdvance_ = steady_clock::now();  // when it last moved
-  std::optional<std::string> pendingNotice_;
-  uint64_t wakeAt_ = kNobodyWaits;  // the played frame a waiting request needs
-  bool lost_ = false;               // sound goes to the stand-in clock
-  steady_clock::time_point nextRetry_ = steady_clock::now() + kRetryEvery;
-  bool retryWanted_ = false;
-  bool stop_ = false;
+  // The render thread's alone while it runs (the destructor's after).
+  std::unique_ptr<Sink> sink_;
+  uint64_t heard_ = 0;                                          // frames the sink reports heard
+  steady_clock::time_point lastAdvance_ = steady_clock::now();  // when that last moved
+  steady_clock::time_point plannedLook_ = steady_clock::now();  // when the next look is due
+  bool openerBusy_ = false;                                     // an open is under way on opener_
+  bool paused_ = false;  // the sink stands still while nothing sounds
+  steady_clock::time_point lastBusy_ = steady_clock::now();  // when something last sounded
+  // Where the next frame handed to the sink goes. Moved back by placeIncoming
+  // under the lock, as the render thread's own work; read by nobody else.
+  uint64_t writeFrame_ = 0;
 
-  std::thread render_;  // last: starts once everything above is ready
+  Mutex mutex_;
+  std::condition_variable_any work_;                        // for the render thread
+  std::condition_variable_any progress_;                    // for the program thread
+  std::vector<Sound> incoming_ VARNOLT_GUARDED_BY(mutex_);  // queued, not yet placed
+  Timeline timeline_ VARNOLT_GUARDED_BY(mutex_);
+  uint64_t playedFrame_ VARNOLT_GUARDED_BY(mutex_) = 0;  // heard_, published
+  steady_clock::time_point playedAt_ VARNOLT_GUARDED_BY(mutex_) = steady_clock::now();
+  std::optional<std::string> pendingNotice_ VARNOLT_GUARDED_BY(mutex_);
+  bool waiting_ VARNOLT_GUARDED_BY(mutex_) = false;     // a request waits for progress
+  bool waiterSeen_ VARNOLT_GUARDED_BY(mutex_) = false;  // and the render thread knows
+  bool opening_ VARNOLT_GUARDED_BY(mutex_);  // the device has not answered its first open
+  bool lost_ VARNOLT_GUARDED_BY(mutex_);     // sound goes to the stand-in clock
+  bool offNoticeGiven_ VARNOLT_GUARDED_BY(mutex_) = false;       // "Sound is off" was told
+  bool retryWanted_ VARNOLT_GUARDED_BY(mutex_);                  // open the device (again)
+  bool openAnswered_ VARNOLT_GUARDED_BY(mutex_) = false;         // the opener has finished:
+  std::unique_ptr<Sink> openedSink_ VARNOLT_GUARDED_BY(mutex_);  // the device or null
+  std::string openWhy_ VARNOLT_GUARDED_BY(mutex_);               // and why not
+  bool stop_ VARNOLT_GUARDED_BY(mutex_) = false;
+
+  std::jthread opener_;  // the render thread's; it publishes under the lock
+  std::thread render_;   // last: starts once everything above is ready
 };
 
 }  // namespace
 
-std::unique_ptr<TonePlayer> makeSinkTonePlayer(Sink sink,
-                                               std::function<void(std::string_view)> notice,
-                                               ReopenSink reopen) {
-  return std::make_unique<SinkTonePlayer>(sink, std::move(notice), std::move(reopen));
+std::unique_ptr<TonePlayer> makeSinkTonePlayer(std::unique_ptr<Sink> sink,
+                                               std::function<void(std::string_view)> notice) {
+  return std::make_unique<SinkTonePlayer>(std::move(sink), std::move(notice), nullptr);
+}
+
+std::unique_ptr<TonePlayer> makeDeviceTonePlayer(OpenSink open,
+                                                 std::function<void(std::string_view)> notice) {
+  return std::make_unique<SinkTonePlayer>(nullptr, std::move(notice), std::move(open));
 }
 
 }  // namespace varnolt

@@ -3,26 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/sound/sample_probe.h"
 #include "platform/sound/sink.h"
 #include "platform/sound/timeline.h"
+#include "sample_probe.h"
 
 namespace varnolt {
 namespace {
 
 using std::chrono::steady_clock;
 
-// A sink that plays in real time from its first write and keeps every frame
-// as finally written. A write that leaves a gap or lands on frames already
-// heard is a fault (a clipped or shifted sound). It can fail, or its clock
-// can stand still, at a given frame, as a dying sound server does.
-struct FakeSink {
+// A device that plays in real time from its first write and keeps every
+// frame as finally written. A write that leaves a gap or lands on frames
+// already heard is a fault (a clipped or shifted sound). It can fail, or its
+// clock can stand still, at a given frame, as a dying sound server does.
+struct FakeDevice {
   std::mutex mutex;
   bool started = false;
   steady_clock::time_point start;
@@ -33,68 +34,78 @@ struct FakeSink {
   bool badWrite = false;
   uint64_t heard = 0;
   bool closed = false;
+
+  uint64_t heardNow() {
+    if (!started) return 0;
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - start);
+    const uint64_t now = origin + static_cast<uint64_t>(us.count()) * kSampleRate / 1'000'000;
+    return std::min({now, stallAt, origin + frames.size()});
+  }
+
+  bool played(uint64_t* out, std::string* why) {
+    std::lock_guard lock(mutex);
+    heard = std::max(heard, heardNow());
+    *out = heard;
+    if (heard >= failAt) {
+      *why = "the fake server went away";
+      return false;
+    }
+    return true;
+  }
 };
 
 // As far ahead of the frame heard as the device sink writes a new sound (40 ms).
 constexpr uint64_t kFakeMargin = 1920;
 
-uint64_t heardNow(FakeSink& sink) {
-  if (!sink.started) return 0;
-  const auto us =
-      std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - sink.start);
-  const uint64_t heard = sink.origin + static_cast<uint64_t>(us.count()) * kSampleRate / 1'000'000;
-  return std::min({heard, sink.stallAt, sink.origin + sink.frames.size()});
-}
+// The player's handle on a FakeDevice, which outlives it for the checks.
+class FakeSink final : public Sink {
+ public:
+  explicit FakeSink(FakeDevice& device) : device_(device) {}
 
-bool fakePlayed(void* state, uint64_t* frames, std::string* why) {
-  auto& sink = *static_cast<FakeSink*>(state);
-  std::lock_guard lock(sink.mutex);
-  sink.heard = std::max(sink.heard, heardNow(sink));
-  *frames = sink.heard;
-  if (sink.heard >= sink.failAt) {
-    *why = "the fake server went away";
-    return false;
-  }
-  return true;
-}
+  bool played(uint64_t* frames, std::string* why) override { return device_.played(frames, why); }
 
-bool fakeWrite(void* state, uint64_t atFrame, const int16_t* frames, size_t count, std::string*) {
-  auto& sink = *static_cast<FakeSink*>(state);
-  std::lock_guard lock(sink.mutex);
-  if (!sink.started) {
-    sink.started = true;
-    sink.start = steady_clock::now();
-    sink.origin = sink.heard = atFrame;
-  }
-  if (atFrame < std::max(sink.origin, heardNow(sink)) ||
-      atFrame > sink.origin + sink.frames.size()) {
-    sink.badWrite = true;
+  bool write(uint64_t atFrame, std::span<const int16_t> frames, std::string*) override {
+    FakeDevice& d = device_;
+    std::lock_guard lock(d.mutex);
+    if (!d.started) {
+      d.started = true;
+      d.start = steady_clock::now();
+      d.origin = d.heard = atFrame;
+    }
+    if (atFrame < std::max(d.origin, d.heardNow()) || atFrame > d.origin + d.frames.size()) {
+      d.badWrite = true;
+      return true;
+    }
+    const size_t at = atFrame - d.origin;
+    d.frames.resize(std::max(d.frames.size(), at + frames.size()));
+    std::copy(frames.begin(), frames.end(), d.frames.begin() + static_cast<long>(at));
     return true;
   }
-  const size_t at = atFrame - sink.origin;
-  sink.frames.resize(std::max(sink.frames.size(), at + count));
-  std::copy(frames, frames + count, sink.frames.begin() + static_cast<long>(at));
-  return true;
-}
 
-void fakeClose(void* state, uint64_t) {
-  auto& sink = *static_cast<FakeSink*>(state);
-  std::lock_guard lock(sink.mutex);
-  sink.closed = true;
-}
+  void close(uint64_t) override {
+    std::lock_guard lock(device_.mutex);
+    device_.closed = true;
+  }
 
-constexpr SinkOps kFakeOps{fakePlayed, fakeWrite, fakeClose, kFakeMargin};
+  uint64_t rewriteMargin() const override { return kFakeMargin; }
+
+ private:
+  FakeDevice& device_;
+};
+
+std::unique_ptr<Sink> fakeSink(FakeDevice& device) { return std::make_unique<FakeSink>(device); }
 
 // The positive of X at the first play's tempo, request by request.
 const std::vector<std::string> kPositiveX = {"O4MN", "T150", "L4", "A",   "P19", "L9", "A",
                                              "P19",  "L9",   "A",  "P19", "L4",  "A",  "P1"};
 
 TEST(TonePlayerTest, RequestsJoinSampleExactAndWaitForTheSinkClock) {
-  FakeSink fake;
+  FakeDevice fake;
   std::vector<std::string> notices;
   std::vector<uint64_t> playedAtReturn;
   {
-    auto player = makeSinkTonePlayer({&kFakeOps, &fake},
+    auto player = makeSinkTonePlayer(fakeSink(fake),
                                      [&](std::string_view text) { notices.emplace_back(text); });
     // The stream has been running idle for a while, as at the prompt.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -102,7 +113,7 @@ TEST(TonePlayerTest, RequestsJoinSampleExactAndWaitForTheSinkClock) {
       player->playMusic(music);
       std::string why;
       uint64_t heard = 0;
-      fakePlayed(&fake, &heard, &why);
+      fake.played(&heard, &why);
       playedAtReturn.push_back(heard);
     }
   }
@@ -160,12 +171,12 @@ TEST(TonePlayerTest, LostSinkGivesOneNoticeAndKeepsTime) {
   };
   for (const LossCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeSink fake;
+    FakeDevice fake;
     fake.failAt = c.failAt;
     fake.stallAt = c.stallAt;
     std::vector<std::string> notices;
     {
-      auto player = makeSinkTonePlayer({&kFakeOps, &fake},
+      auto player = makeSinkTonePlayer(fakeSink(fake),
                                        [&](std::string_view text) { notices.emplace_back(text); });
       const auto start = steady_clock::now();
       for (const char* music : {"T255", "L4", "A", "P8", "A", "P8"}) player->playMusic(music);
@@ -183,58 +194,62 @@ TEST(TonePlayerTest, LostSinkGivesOneNoticeAndKeepsTime) {
 struct ReopenCase {
   const char* name;
   bool lostAtStart;  // no device from the start, rather than one lost mid-play
-  int failedTries;   // tries before the device is there again
+  int failedTries;   // tries after the loss before the device is there again
+  const char* offNotice;
 };
 
-// The device comes back: the next request that finds all quiet sounds on it,
-// whole, with the frame clock going on; no retry while sounds play or more
-// often than every couple of seconds.
-TEST(TonePlayerTest, LostDeviceIsTriedAgainWhenQuietAndSoundsAgain) {
+// The device is tried again on every play request while it is missing or
+// lost; once it is back the sound goes on there, whole, with the frame clock
+// going on, and a second notice says so.
+TEST(TonePlayerTest, MissingOrLostDeviceIsTriedOnEveryPlayAndSoundsAgain) {
   const ReopenCase cases[] = {
-      {"lost mid-play, back at the first try", false, 0},
-      {"lost mid-play, back at the second try", false, 1},
-      {"missing at start, back at the first try", true, 0},
+      {"lost mid-play, back at the first try", false, 0, "Sound is off: the fake server went away"},
+      {"lost mid-play, back at the second try", false, 1,
+       "Sound is off: the fake server went away"},
+      {"missing at start, back at the second try", true, 1, "Sound is off: still away"},
   };
   for (const ReopenCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeSink first;
+    FakeDevice first;
     first.failAt = 4800;
-    FakeSink back;
-    int tries = 0;
+    FakeDevice back;
+    std::atomic<int> tries = 0;
+    std::mutex noticesMutex;
     std::vector<std::string> notices;
     const auto start = steady_clock::now();
     {
-      auto player = makeSinkTonePlayer(
-          c.lostAtStart ? Sink{} : Sink{&kFakeOps, &first},
-          [&](std::string_view text) { notices.emplace_back(text); },
-          [&](std::string* why) {
-            if (tries++ < c.failedTries) {
+      auto player = makeDeviceTonePlayer(
+          [&](bool, std::stop_token, std::string* why) -> std::unique_ptr<Sink> {
+            const int n = tries++;
+            if (n == 0 && !c.lostAtStart) return fakeSink(first);
+            if (n <= c.failedTries) {
               *why = "still away";
-              return Sink{};
+              return nullptr;
             }
-            return Sink{&kFakeOps, &back};
+            return fakeSink(back);
+          },
+          [&](std::string_view text) {
+            std::lock_guard lock(noticesMutex);
+            notices.emplace_back(text);
           });
-      for (const char* music : {"T255L16", "A", "A", "A", "A"}) player->playMusic(music);
-      EXPECT_EQ(tries, 0) << "tried while sounding, or too soon";
-      for (int i = 0; i <= c.failedTries; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-        player->playMusic("A");
-        player->playMusic("A");  // right after a try: no other
-        EXPECT_EQ(tries, i + 1);
-      }
-      player->playMusic("P16");
+      player->playMusic("T255L16");
+      for (int i = 0; i < 40 && notices.size() < 2; ++i) player->playMusic("A");
+      for (const char* music : {"A", "A", "P16"}) player->playMusic(music);
     }
-    EXPECT_EQ(notices.size(), c.lostAtStart ? 0u : 1u);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0], c.offNotice);
+    EXPECT_EQ(notices[1], "Sound is on again");
+    EXPECT_EQ(tries, 2 + c.failedTries);
     EXPECT_TRUE(back.closed);
     EXPECT_FALSE(back.badWrite);
-    // Both notes of the last try are on the device whole: 20 steps of tone and
-    // 2 of silence at T255 L16.
+    // The last two notes are on the device whole: 20 steps of tone and 2 of
+    // silence at T255 L16.
     const std::vector<SampleRun> runs = sampleRuns(back.frames);
-    ASSERT_GE(runs.size(), 3u);
-    const size_t at = runs[0].tone ? 0 : 1;
-    EXPECT_EQ(runs[at].frames, 20u * kStepFrames);
-    EXPECT_EQ(runs[at + 1].frames, 2u * kStepFrames);
-    EXPECT_EQ(runs[at + 2].frames, 20u * kStepFrames);
+    ASSERT_GE(runs.size(), 4u);
+    const size_t last = runs.back().tone ? runs.size() - 1 : runs.size() - 2;
+    EXPECT_EQ(runs[last].frames, 20u * kStepFrames);
+    EXPECT_EQ(runs[last - 1].frames, 2u * kStepFrames);
+    EXPECT_EQ(runs[last - 2].frames, 20u * kStepFrames);
     // The device takes over where the clock stood: after what the lost one
     // heard, and no later than real time.
     EXPECT_GE(back.origin, first.heard);

@@ -14,9 +14,9 @@ namespace {
 // the sink's own clock is never asked, so nothing waits for it.
 class WavRenderer final : public TonePlayer {
  public:
-  explicit WavRenderer(Sink sink) : sink_(sink) {}
+  explicit WavRenderer(std::unique_ptr<Sink> sink) : sink_(std::move(sink)) {}
 
-  ~WavRenderer() override { sink_.ops->close(sink_.state, frames_); }
+  ~WavRenderer() override { sink_->close(frames_); }
 
   void playMusic(std::string_view music) override {
     std::optional<std::vector<Sound>> sounds = parseMusic(music, state_);
@@ -26,12 +26,12 @@ class WavRenderer final : public TonePlayer {
     std::vector<std::int16_t> samples(timeline.end - frames_);
     renderTimeline(timeline, frames_, samples);
     std::string why;
-    sink_.ops->write(sink_.state, frames_, samples.data(), samples.size(), &why);
+    sink_->write(frames_, samples, &why);
     frames_ = timeline.end;
   }
 
  private:
-  Sink sink_;
+  std::unique_ptr<Sink> sink_;
   ToneState state_;
   std::uint64_t frames_ = 0;
 };
@@ -39,9 +39,9 @@ class WavRenderer final : public TonePlayer {
 }  // namespace
 
 std::unique_ptr<TonePlayer> makeWavRenderer(const std::string& path, std::string* error) {
-  const Sink sink = openWavSink(path, error);
+  std::unique_ptr<Sink> sink = openWavSink(path, error);
   if (!sink) return nullptr;
-  return std::make_unique<WavRenderer>(sink);
+  return std::make_unique<WavRenderer>(std::move(sink));
 }
 
 }  // namespace varnolt

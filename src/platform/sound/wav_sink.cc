@@ -15,13 +15,6 @@
 namespace varnolt {
 namespace {
 
-struct WavFile {
-  PacedClock clock;
-  int fd = -1;
-  std::string path;
-  uint64_t dataBytes = 0;
-};
-
 constexpr size_t kHeaderBytes = 44;
 
 void putLe(unsigned char* at, uint32_t value, int bytes) {
@@ -63,55 +56,68 @@ bool writeAllAt(int fd, const void* data, size_t bytes, uint64_t offset) {
   return true;
 }
 
-bool writeSizes(const WavFile& wav) {
-  const auto h = header(cappedSize(wav.dataBytes));
-  return pwrite(wav.fd, &h[4], 4, 4) == 4 && pwrite(wav.fd, &h[40], 4, 40) == 4;
-}
-
-bool played(void* state, uint64_t* frames, std::string*) {
-  *frames = pacedPlayed(static_cast<WavFile*>(state)->clock);
-  return true;
-}
-
-bool write(void* state, uint64_t atFrame, const int16_t* frames, size_t count, std::string* why) {
-  auto& wav = *static_cast<WavFile*>(state);
-  wav.clock.written = std::max(wav.clock.written, atFrame + count);
-  // Samples are stored little-endian, as on every machine this builds for.
-  bool ok = writeAllAt(wav.fd, frames, count * 2, kHeaderBytes + atFrame * 2);
-  if (ok && (atFrame + count) * 2 > wav.dataBytes) {
-    wav.dataBytes = (atFrame + count) * 2;
-    ok = writeSizes(wav);
+class WavSink final : public Sink {
+ public:
+  WavSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~WavSink() override {
+    if (fd_ >= 0) ::close(fd_);
   }
-  if (!ok) *why = "cannot write " + wav.path + " (" + std::strerror(errno) + ")";
-  return ok;
-}
 
-// The file ends where the sound heard or queued ended, not with the silence
-// written ahead of it.
-void close(void* state, uint64_t endFrame) {
-  auto* wav = static_cast<WavFile*>(state);
-  if (endFrame * 2 < wav->dataBytes &&
-      ftruncate(wav->fd, static_cast<off_t>(kHeaderBytes + endFrame * 2)) == 0) {
-    wav->dataBytes = endFrame * 2;
+  bool played(uint64_t* frames, std::string*) override {
+    *frames = pacedPlayed(clock_);
+    return true;
   }
-  writeSizes(*wav);
-  ::close(wav->fd);
-  delete wav;
-}
 
-constexpr SinkOps kWavOps{played, write, close, 0};
+  bool write(uint64_t atFrame, std::span<const int16_t> frames, std::string* why) override {
+    const size_t count = frames.size();
+    clock_.written = std::max(clock_.written, atFrame + count);
+    // Samples are stored little-endian, as on every machine this builds for.
+    bool ok = writeAllAt(fd_, frames.data(), count * 2, kHeaderBytes + atFrame * 2);
+    if (ok && (atFrame + count) * 2 > dataBytes_) {
+      dataBytes_ = (atFrame + count) * 2;
+      ok = writeSizes();
+    }
+    if (!ok) *why = "cannot write " + path_ + " (" + std::strerror(errno) + ")";
+    return ok;
+  }
+
+  // The file ends where the sound heard or queued ended, not with the silence
+  // written ahead of it.
+  void close(uint64_t endFrame) override {
+    if (endFrame * 2 < dataBytes_ &&
+        ftruncate(fd_, static_cast<off_t>(kHeaderBytes + endFrame * 2)) == 0) {
+      dataBytes_ = endFrame * 2;
+    }
+    writeSizes();
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+  uint64_t rewriteMargin() const override { return 0; }
+
+ private:
+  bool writeSizes() const {
+    const auto h = header(cappedSize(dataBytes_));
+    return pwrite(fd_, &h[4], 4, 4) == 4 && pwrite(fd_, &h[40], 4, 40) == 4;
+  }
+
+  PacedClock clock_ = startPacedClock(0, 0);
+  int fd_;
+  std::string path_;
+  uint64_t dataBytes_ = 0;
+};
 
 }  // namespace
 
-Sink openWavSink(const std::string& path, std::string* why) {
+std::unique_ptr<Sink> openWavSink(const std::string& path, std::string* why) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const auto h = header(0);
   if (fd < 0 || !writeAllAt(fd, h.data(), h.size(), 0)) {
     *why = "cannot create " + path + " (" + std::strerror(errno) + ")";
     if (fd >= 0) ::close(fd);
-    return {};
+    return nullptr;
   }
-  return {&kWavOps, new WavFile{startPacedClock(0, 0), fd, path, 0}};
+  return std::make_unique<WavSink>(fd, path);
 }
 
 }  // namespace varnolt

@@ -1,5 +1,5 @@
 // Turns what ncurses' wgetch() returns (bytes, and KEY_* codes through keypad())
-// into the program's key codes (platform/keys.h), plus the two events the
+// into the program's key codes (console/keys.h), plus the two events the
 // terminal handles itself: Ctrl-L (redraw) and a resize.
 //
 // ncurses hands an escape sequence it does not know back byte by byte; those are
@@ -24,7 +24,8 @@ class KeyDecoder {
   void feed(int input, std::vector<KeyEvent>& out);
   // Nothing more arrived in time: a pending Esc or escape sequence ends here.
   void flush(std::vector<KeyEvent>& out);
-  // An Esc has been read and it is not yet known whether a sequence follows.
+  // An Esc, or part of an escape sequence, is held until what follows shows
+  // how it ends (or flush() ends it).
   bool pending() const { return state_ != State::kIdle; }
   // Part of a sequence is in, so the rest may still be on its way.
   bool midSequence() const { return state_ != State::kIdle && state_ != State::kEscape; }

@@ -76,7 +76,7 @@ chtype attributes(int colour, bool colours, bool brightPalette) {
 
 chtype glyph(char ch) {
   const auto byte = static_cast<unsigned char>(ch);
-  return byte >= 32 && byte <= 126 ? byte : '?';
+  return isPrintableAscii(byte) ? byte : '?';
 }
 
 }  // namespace

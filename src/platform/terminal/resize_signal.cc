@@ -1,31 +1,18 @@
 #include "platform/terminal/resize_signal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/self_pipe.h"
 
 namespace varnolt {
 namespace {
 
-int gPipe[2] = {-1, -1};
+SelfPipe gPipe;
 
-void onResize(int) {
-  const int saved = errno;
-  const char byte = 1;
-  [[maybe_unused]] ssize_t n = write(gPipe[1], &byte, 1);
-  errno = saved;
-}
+void onResize(int) { wakeSelfPipe(gPipe); }
 
 }  // namespace
 
 ResizeSignal::ResizeSignal() {
-  if (pipe(gPipe) == 0) {
-    for (int fd : gPipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
+  gPipe = openSelfPipe();
   struct sigaction action {};
   action.sa_handler = onResize;
   sigemptyset(&action.sa_mask);
@@ -35,19 +22,11 @@ ResizeSignal::ResizeSignal() {
 
 ResizeSignal::~ResizeSignal() {
   sigaction(SIGWINCH, &previous_, nullptr);
-  for (int& fd : gPipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  closeSelfPipe(gPipe);
 }
 
-int ResizeSignal::fd() const { return gPipe[0]; }
+int ResizeSignal::fd() const { return gPipe.read; }
 
-bool ResizeSignal::take() {
-  char buffer[64];
-  bool any = false;
-  while (read(gPipe[0], buffer, sizeof buffer) > 0) any = true;
-  return any;
-}
+bool ResizeSignal::take() { return drainSelfPipe(gPipe); }
 
 }  // namespace varnolt

@@ -23,7 +23,7 @@ std::string styleCodes(const CellStyle& style, const SgrCodes& codes) {
   return out;
 }
 
-char printable(char ch) { return ch >= 32 && ch <= 126 ? ch : '?'; }
+char printable(char ch) { return isPrintableAscii(static_cast<unsigned char>(ch)) ? ch : '?'; }
 
 }  // namespace
 
