@@ -1,4 +1,5 @@
 // varnolt: options, the real terminal, clock and tone player, then the program.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,7 +16,10 @@
 
 #include "driver/command_line_modes.h"
 #include "driver/driver.h"
+#include "driver/listen_mode.h"
+#include "platform/audio_file/audio_file.h"
 #include "platform/exit_request.h"
+#include "platform/sound/pulse_source.h"
 #include "platform/sound/sound_output.h"
 #include "platform/sound/wav_render.h"
 #include "platform/sound/wav_target.h"
@@ -30,6 +34,7 @@ constexpr std::string_view kUsage =
     "               [--json]\n"
     "       varnolt --convert IDENT\n"
     "       varnolt --render +IDENT|-IDENT --wav FILE [--repeats N] [--speed T] [--octave K]\n"
+    "       varnolt --listen [--json] FILE... | --listen [--json] [--source NAME]\n"
     "       varnolt --help | --version\n"
     "Shows and sounds the negative keying of NDB idents.\n"
     "  --mute             no sound (timing is kept)\n"
@@ -44,7 +49,8 @@ constexpr std::string_view kUsage =
     "                     list holds near F come first, nearest first, the others\n"
     "                     after them, unmarked\n"
     "  --khz-tolerance T  how near is near, in kHz (1)\n"
-    "  --json             with --solve: one JSON object instead of lines\n"
+    "  --json             with --solve: one JSON object instead of lines; with\n"
+    "                     --listen: one JSON object a line instead of text\n"
     "  --convert IDENT    print the keying display of IDENT and exit (1 for a\n"
     "                     character not in the table); coloured on a terminal unless\n"
     "                     NO_COLOR is set\n"
@@ -54,6 +60,16 @@ constexpr std::string_view kUsage =
     "  --repeats N        with --render: how many repeats (1 or more; 3)\n"
     "  --speed T          with --render: tempo 32-255 (150)\n"
     "  --octave K         with --render: octave 0-6 (4)\n"
+    "  --listen FILE...   read the beacons keyed in recordings (WAV, FLAC, Ogg, ...):\n"
+    "                     pitch, speed, polarity, keying, what was heard and the\n"
+    "                     positive idents; exit 0 when an ident was read, 1 when\n"
+    "                     nothing keyed was heard, 2 for a file that cannot be read\n"
+    "  --listen           without a file: listen live to the sound server's default\n"
+    "                     source, printing each ident as it is read; Ctrl-C ends\n"
+    "                     with the summary\n"
+    "  --source NAME      with --listen: record from the source NAME instead\n"
+    "                     (\"pactl list short sources\" lists them; a monitor such as\n"
+    "                     RECEIVER.monitor hears what that output plays)\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "A beacon list is CSV (comma, semicolon or tab between fields) with a header row\n"
@@ -81,7 +97,16 @@ struct Options {
   std::optional<double> khz;
   std::optional<double> khzTolerance;
   bool json = false;
+  bool listening = false;
+  varnolt::ListenOptions listen;  // its files: the arguments that are not options
 };
+
+// The width of the terminal `fd` is, or 0 when it is none.
+int terminalColumns(int fd) {
+  if (isatty(fd) != 1) return 0;
+  winsize size{};
+  return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
 
 // A whole number written in plain digits, or nothing.
 std::optional<int> wholeNumber(std::string_view text) {
@@ -181,13 +206,63 @@ int parseOptions(int argc, char** argv, Options& options) {
       if (arg == "--repeats") options.render.repeats = *value;
       if (arg == "--speed") options.render.speed = *value;
       if (arg == "--octave") options.render.octave = *value;
+    } else if (arg == "--listen") {
+      options.listening = true;
+    } else if (arg == "--source") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fputs("varnolt: --source needs the name of a source (see --help)\n", stderr);
+        return 2;
+      }
+      options.listen.source = argv[++i];
+    } else if (!arg.starts_with("-")) {
+      options.listen.files.emplace_back(arg);
     } else {
-      std::fprintf(stderr, "varnolt: %s '%s' (see --help)\n",
-                   arg.starts_with("-") ? "unknown option" : "unexpected argument", argv[i]);
+      std::fprintf(stderr, "varnolt: unknown option '%s' (see --help)\n", argv[i]);
       return 2;
     }
   }
   return -1;
+}
+
+// Refuses what does not go with --listen; an exit status, or -1.
+int checkListenOptions(const Options& options) {
+  if (!options.listening) {
+    if (!options.listen.files.empty()) {
+      std::fprintf(stderr, "varnolt: unexpected argument '%s' (see --help)\n",
+                   options.listen.files.front().c_str());
+      return 2;
+    }
+    if (!options.listen.source.empty()) {
+      std::fputs("varnolt: --source goes with --listen (see --help)\n", stderr);
+      return 2;
+    }
+    return -1;
+  }
+  if (options.mode || options.renderSettings || options.mute ||
+      options.sound.mode != varnolt::SoundMode::kDevice || !options.screenDumpPath.empty() ||
+      options.beaconsPath || options.khz || options.khzTolerance) {
+    std::fputs("varnolt: --listen goes with --json and --source only (see --help)\n", stderr);
+    return 2;
+  }
+  if (!options.listen.files.empty() && !options.listen.source.empty()) {
+    std::fputs("varnolt: --source is for listening live, without a file (see --help)\n", stderr);
+    return 2;
+  }
+  return -1;
+}
+
+// --listen: recordings, or live from the sound server. The modes check their
+// own output as they go, so that live listening stops when nobody reads it.
+int listen(varnolt::ListenOptions& listen, bool colour) {
+  listen.colour = colour && !listen.json;
+  listen.statusColumns = terminalColumns(STDERR_FILENO);
+  if (!listen.files.empty())
+    return varnolt::listenFilesMode(listen, varnolt::openAudioFile, stdout, stderr);
+  varnolt::installExitSignals();
+  return varnolt::listenLiveMode(
+      listen,
+      [](const std::string& name, std::string* why) { return varnolt::openPulseSource(name, why); },
+      stdout, stderr);
 }
 
 }  // namespace
@@ -195,6 +270,12 @@ int parseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (int status = parseOptions(argc, argv, options); status >= 0) return finishOutput(status);
+  if (int status = checkListenOptions(options); status >= 0) return status;
+  const bool colour = isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
+  if (options.listening) {
+    options.listen.json = options.json;
+    return listen(options.listen, colour);
+  }
   const bool rendering = options.mode && options.mode->option == "--render";
   if (options.mute && options.sound.mode == varnolt::SoundMode::kWav) {
     std::fputs("varnolt: --mute and --wav cannot go together (see --help)\n", stderr);
@@ -222,7 +303,9 @@ int main(int argc, char** argv) {
   }
   const bool solving = options.mode && options.mode->option == "--solve";
   if ((options.beaconsPath || options.json) && !solving) {
-    std::fputs("varnolt: --beacons and --json go with --solve (see --help)\n", stderr);
+    std::fputs(
+        "varnolt: --beacons goes with --solve, --json with --solve or --listen (see --help)\n",
+        stderr);
     return 2;
   }
   if ((options.khz && !options.beaconsPath) || (options.khzTolerance && !options.khz)) {
@@ -252,7 +335,6 @@ int main(int argc, char** argv) {
       }
       return finishOutput(varnolt::solveMode(request, stdout, stderr));
     }
-    const bool colour = isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
     return finishOutput(varnolt::convertMode(options.mode->argument, colour, stdout, stderr));
   }
 

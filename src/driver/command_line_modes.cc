@@ -45,12 +45,6 @@ constexpr Sgr kSgr[] = {
 };
 // clang-format on
 
-std::string_view sgrOf(Colour colour) {
-  for (const Sgr& sgr : kSgr)
-    if (sgr.colour == colour) return sgr.code;
-  return kSgr[0].code;
-}
-
 // One display row, trailing blanks dropped; in colour, with the row's colour
 // set at its first visible character and the plain colour after it.
 std::string rowText(const DisplayRow& row, bool colour) {
@@ -64,6 +58,12 @@ std::string rowText(const DisplayRow& row, bool colour) {
 }
 
 }  // namespace
+
+std::string_view sgrOf(Colour colour) {
+  for (const Sgr& sgr : kSgr)
+    if (sgr.colour == colour) return sgr.code;
+  return kSgr[0].code;
+}
 
 int solveMode(const SolveRequest& request, std::FILE* out, std::FILE* err) {
   const std::string& heard = request.heard;

@@ -10,10 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "console/colour.h"
 #include "console/seam.h"
 #include "driver/beacon_marks.h"
 
 namespace varnolt {
+
+// The ANSI SGR code that shows text in one of the screen's colours; the
+// plain colour's for one it does not know.
+std::string_view sgrOf(Colour colour);
 
 struct SolveRequest {
   std::string heard;

@@ -37,7 +37,11 @@ namespace varnolt {
   X(stream_get_time)               \
   X(stream_cork)                   \
   X(stream_update_timing_info)     \
-  X(operation_unref)
+  X(operation_unref)               \
+  X(stream_connect_record)         \
+  X(stream_set_read_callback)      \
+  X(stream_peek)                   \
+  X(stream_drop)
 
 struct PulseLibrary {
 #define VARNOLT_PULSE_MEMBER(name) decltype(&pa_##name) name;

@@ -1,0 +1,100 @@
+// --listen on an arbitrary file: libsndfile's reading of any format it knows,
+// the mixdown, the beacon listener and both reports. Whatever the bytes, it
+// must end without a crash, a hang or a sanitizer finding, with status 0, 1
+// or 2 and a well-formed JSON line for every file it read.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "driver/listen_mode.h"
+#include "platform/audio_file/audio_file.h"
+
+namespace {
+
+void check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "broken: %s\n", what);
+  std::abort();
+}
+
+// A few bytes of a compressed format can stand for hours of sound; each run
+// hears at most this much, so one input stays a fraction of a second.
+constexpr double kLongestSeconds = 20;
+
+class Shortened final : public varnolt::AudioSource {
+ public:
+  explicit Shortened(std::unique_ptr<varnolt::AudioSource> source)
+      : source_(std::move(source)),
+        left_(static_cast<std::size_t>(source_->sampleRate() * kLongestSeconds)) {}
+  double sampleRate() const override { return source_->sampleRate(); }
+  std::size_t read(std::span<float> mono) override {
+    const std::size_t count = source_->read(mono.first(std::min(mono.size(), left_)));
+    check(count <= mono.size(), "a read stays in its block");
+    for (std::size_t i = 0; i < count; ++i)
+      check(mono[i] >= -1000 && mono[i] <= 1000, "samples are finite and bounded");
+    left_ -= count;
+    return count;
+  }
+  std::optional<double> fractionRead() const override { return source_->fractionRead(); }
+  std::string failure() const override { return source_->failure(); }
+
+ private:
+  std::unique_ptr<varnolt::AudioSource> source_;
+  std::size_t left_;
+};
+
+// The file's bytes behind a descriptor, as a recording on disk would be.
+int memoryFile(const std::uint8_t* data, std::size_t size) {
+  const int fd = memfd_create("recording", MFD_CLOEXEC);
+  check(fd >= 0, "memfd_create");
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    check(n > 0, "write to the memory file");
+    done += static_cast<std::size_t>(n);
+  }
+  check(lseek(fd, 0, SEEK_SET) == 0, "rewind the memory file");
+  return fd;
+}
+
+std::string readBack(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const varnolt::OpenAudio open = [&](const std::string&, std::string* why) {
+    std::unique_ptr<varnolt::AudioSource> source =
+        varnolt::openAudioFd(memoryFile(data, size), why);
+    if (source) check(source->sampleRate() >= 8000 && source->sampleRate() <= 192000, "rate");
+    return source ? std::make_unique<Shortened>(std::move(source)) : nullptr;
+  };
+  varnolt::ListenOptions options;
+  options.files = {"recording"};
+  for (const bool json : {false, true}) {
+    options.json = json;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int status = varnolt::listenFilesMode(options, open, out, err);
+    check(status >= 0 && status <= 2, "status 0, 1 or 2");
+    const std::string report = readBack(out);
+    if (json && status != 2) {
+      check(!report.empty() && report.back() == '\n', "one line");
+      const nlohmann::ordered_json object = nlohmann::ordered_json::parse(report);
+      check(object.at("signals").is_array(), "signals");
+    }
+    std::fclose(out);
+    std::fclose(err);
+  }
+  return 0;
+}

@@ -1,0 +1,283 @@
+#include "driver/listen_mode.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "console/seam.h"
+#include "driver/command_line_modes.h"
+#include "listen/listener.h"
+#include "morse/morse_table.h"
+#include "screens/conversion.h"
+
+namespace varnolt {
+namespace {
+
+using listen::HeardSignal;
+using listen::Listener;
+using listen::ListenReport;
+using listen::LiveStatus;
+using listen::NothingHeard;
+using listen::Polarity;
+
+// Samples handed from the source to the listener at a time.
+constexpr std::size_t kBlockSamples = 8192;
+// The live status line is redrawn at most this often (seconds of sound).
+constexpr double kStatusInterval = 0.1;
+
+std::string printed(const char* format, auto... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+// m:ss, or h:mm:ss from an hour on.
+std::string clockTime(double seconds) {
+  const long total = std::lround(std::clamp(seconds, 0.0, 1e9));
+  if (total >= 3600) return printed("%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  return printed("%ld:%02ld", total / 60, total % 60);
+}
+
+std::string_view polarityName(Polarity polarity) {
+  return polarity == Polarity::kPositive ? "positive" : "negative";
+}
+
+std::string_view nothingName(NothingHeard nothing) {
+  return nothing == NothingHeard::kNoTone ? "no tone" : "a tone without keying";
+}
+
+// To `places` decimals, so the JSON carries no float noise ("22.9", not "22.900000000000002").
+double rounded(double value, int places) {
+  const double scale = std::pow(10.0, places);
+  return std::round(value * scale) / scale;
+}
+
+// 0 when an ident was read, 1 when nothing keyed was heard or it keys none.
+int statusOf(const ListenReport& report) {
+  const bool read = std::any_of(report.signals.begin(), report.signals.end(),
+                                [](const HeardSignal& signal) { return !signal.idents.empty(); });
+  return read ? 0 : 1;
+}
+
+// ---- Text ------------------------------------------------------------------
+
+void writeSignal(std::FILE* out, const HeardSignal& signal, bool colour) {
+  const std::string summary = printed(
+      "  %.0f Hz, %.1f WPM (tempo %d), %s keying, %d repetition%s, SNR %.1f dB, "
+      "confidence %.2f, heard %s-%s\n",
+      signal.pitchHz, signal.wpm, signal.tempo, std::string(polarityName(signal.polarity)).c_str(),
+      signal.repeats, signal.repeats == 1 ? "" : "s", signal.snrDb, signal.confidence,
+      clockTime(signal.firstSeconds).c_str(), clockTime(signal.lastSeconds).c_str());
+  std::fputs(summary.c_str(), out);
+  std::string keying = signal.keying;
+  if (colour) {
+    const Colour shade = colourOf(signal.polarity == Polarity::kPositive ? DisplayLine::kPositive
+                                                                         : DisplayLine::kNegative);
+    keying = std::string(sgrOf(shade)) + keying + std::string(sgrOf(Colour::kWhite));
+  }
+  std::fprintf(out, "    keying  %s\n", keying.c_str());
+  std::fprintf(out, "    heard   %s\n", signal.heard.empty() ? "?" : signal.heard.c_str());
+  // One a line, so that what is known of each ident can follow it.
+  for (const std::string& ident : signal.idents)
+    std::fprintf(out, "    ident   %s\n", ident.c_str());
+}
+
+void writeReport(std::FILE* out, const std::string& name, const ListenReport& report, bool colour) {
+  const std::size_t count = report.signals.size();
+  const std::string found = count == 0
+                                ? std::string(nothingName(report.nothing))
+                                : std::to_string(count) + (count == 1 ? " signal" : " signals");
+  std::fprintf(out, "%s: %.1f s, %s\n", name.c_str(), report.seconds, found.c_str());
+  for (const HeardSignal& signal : report.signals) writeSignal(out, signal, colour);
+}
+
+// ---- JSON ------------------------------------------------------------------
+
+nlohmann::ordered_json signalJson(const HeardSignal& signal) {
+  return {
+      {"pitch_hz", rounded(signal.pitchHz, 1)},
+      {"wpm", rounded(signal.wpm, 2)},
+      {"tempo", signal.tempo},
+      {"polarity", polarityName(signal.polarity)},
+      {"repeats", signal.repeats},
+      {"snr_db", rounded(signal.snrDb, 1)},
+      {"keying", signal.keying},
+      {"heard", signal.heard},
+      {"idents", signal.idents},
+      {"confidence", rounded(signal.confidence, 3)},
+  };
+}
+
+// `key` names where the audio came from: "file" or "source".
+nlohmann::ordered_json reportJson(std::string_view key, const std::string& name, double seconds,
+                                  const std::vector<HeardSignal>& signals) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const HeardSignal& signal : signals) list.push_back(signalJson(signal));
+  return {{key, name}, {"seconds", rounded(seconds, 3)}, {"signals", std::move(list)}};
+}
+
+void writeJsonLine(std::FILE* out, const nlohmann::ordered_json& object) {
+  // A file name need not be UTF-8: its stray bytes are replaced, never thrown on.
+  const std::string line =
+      object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::fprintf(out, "%s\n", line.c_str());
+}
+
+// ---- Lines redrawn in place ----------------------------------------------------
+
+class StatusLine {
+ public:
+  StatusLine(std::FILE* err, int columns) : err_(err), columns_(columns) {}
+  bool on() const { return columns_ > 0; }
+  void show(std::string text) {
+    if (!on()) return;
+    text.resize(std::min(text.size(), static_cast<std::size_t>(columns_ - 1)));
+    std::fprintf(err_, "\r%s\x1b[K", text.c_str());
+    std::fflush(err_);
+    shown_ = true;
+  }
+  void clear() {
+    if (!shown_) return;
+    std::fputs("\r\x1b[K", err_);
+    std::fflush(err_);
+    shown_ = false;
+  }
+
+ private:
+  std::FILE* err_;
+  int columns_;
+  bool shown_ = false;
+};
+
+std::string liveStatusText(const LiveStatus& status, int columns) {
+  std::string text = printed("level %.0f dB", std::max(status.levelDb, -99.0));
+  text += status.pitchHz > 0 ? printed("  pitch %.0f Hz", status.pitchHz) : "  pitch --";
+  text += "  ";
+  // The newest keying, as much as the line holds.
+  const std::size_t room =
+      columns > 0 ? std::max<std::size_t>(columns - 1, text.size()) - text.size() : 0;
+  const std::string& keying = status.recentKeying;
+  return text + keying.substr(keying.size() - std::min(keying.size(), room));
+}
+
+// Standard output written in full; otherwise 2 with a line on `err`.
+int checkWritten(std::FILE* out, std::FILE* err, int status) {
+  errno = 0;
+  if (std::fflush(out) == 0 && !std::ferror(out)) return status;
+  std::fprintf(err, "varnolt: cannot write to standard output (%s)\n",
+               errno != 0 ? std::strerror(errno) : "write error");
+  return 2;
+}
+
+// Reads `source` to its end into `listener`, showing how far on `progress`.
+void listenThrough(AudioSource& source, Listener& listener, const std::string& name,
+                   StatusLine& progress) {
+  std::vector<float> block(kBlockSamples);
+  int shownPercent = -1;
+  for (std::size_t count; (count = source.read(block)) > 0;) {
+    listener.feed(std::span<const float>(block.data(), count));
+    const std::optional<double> fraction = source.fractionRead();
+    if (!progress.on() || !fraction) continue;
+    const int percent = static_cast<int>(*fraction * 100);
+    if (percent == shownPercent) continue;
+    shownPercent = percent;
+    progress.show(printed("%3d%%  ", percent) + name);
+  }
+  progress.clear();
+}
+
+}  // namespace
+
+int listenFilesMode(const ListenOptions& options, const OpenAudio& openFile, std::FILE* out,
+                    std::FILE* err) {
+  const MorseTable table = readMorseTable();
+  StatusLine progress(err, options.statusColumns);
+  int worst = 0;
+  for (const std::string& path : options.files) {
+    std::string why;
+    const std::unique_ptr<AudioSource> source = openFile(path, &why);
+    if (!source) {
+      std::fprintf(err, "varnolt: %s: %s\n", path.c_str(), why.c_str());
+      worst = 2;
+      continue;
+    }
+    Listener listener(source->sampleRate(), table);
+    listenThrough(*source, listener, path, progress);
+    const ListenReport report = listener.finish();
+    if (options.json) {
+      writeJsonLine(out, reportJson("file", path, report.seconds, report.signals));
+      if (report.signals.empty())
+        std::fprintf(err, "varnolt: %s: %.1f s, %s\n", path.c_str(), report.seconds,
+                     std::string(nothingName(report.nothing)).c_str());
+    } else {
+      writeReport(out, path, report, options.colour);
+    }
+    std::fflush(out);
+    int status = statusOf(report);
+    // What was heard before the damage is reported; the file still counts as unreadable.
+    if (const std::string failure = source->failure(); !failure.empty()) {
+      std::fprintf(err, "varnolt: %s: damaged after %.1f s (%s)\n", path.c_str(), report.seconds,
+                   failure.c_str());
+      status = 2;
+    }
+    worst = std::max(worst, status);
+  }
+  return checkWritten(out, err, worst);
+}
+
+int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, std::FILE* out,
+                   std::FILE* err) {
+  const std::string name = options.source.empty() ? "default source" : options.source;
+  std::string why;
+  std::unique_ptr<AudioSource> source;
+  try {
+    source = openSource(options.source, &why);
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  }
+  if (!source) {
+    std::fprintf(err, "varnolt: Sound is off: %s\n", why.c_str());
+    return 2;
+  }
+  const MorseTable table = readMorseTable();
+  Listener listener(source->sampleRate(), table);
+  StatusLine status(err, options.statusColumns);
+  std::vector<float> block(kBlockSamples);
+  double seconds = 0;
+  double shownAt = -kStatusInterval;
+  int exitStatus = 2;  // unless an exit is requested, only a source gone away ends it
+  try {
+    for (std::size_t count; (count = source->read(block)) > 0;) {
+      listener.feed(std::span<const float>(block.data(), count));
+      seconds += static_cast<double>(count) / source->sampleRate();
+      const std::vector<HeardSignal> heard = listener.takeNew();
+      if (!heard.empty()) {
+        status.clear();
+        if (options.json) writeJsonLine(out, reportJson("source", name, seconds, heard));
+        for (const HeardSignal& signal : heard)
+          if (!options.json) writeSignal(out, signal, options.colour);
+        // Nobody reads what is heard any more (a closed pipe): stop.
+        if (std::fflush(out) != 0 || std::ferror(out)) return checkWritten(out, err, 2);
+      }
+      if (status.on() && seconds - shownAt >= kStatusInterval) {
+        shownAt = seconds;
+        status.show(liveStatusText(listener.status(), options.statusColumns));
+      }
+    }
+  } catch (const ProgramExit& exit) {
+    exitStatus = exit.status;
+  }
+  status.clear();
+  const ListenReport report = listener.finish();
+  if (options.json)
+    writeJsonLine(out, reportJson("source", name, report.seconds, report.signals));
+  else
+    writeReport(out, name, report, options.colour);
+  if (exitStatus == 2) std::fprintf(err, "varnolt: Sound is off: %s\n", source->failure().c_str());
+  return checkWritten(out, err, exitStatus);
+}
+
+}  // namespace varnolt
