@@ -1,4 +1,5 @@
 // varnolt: options, the real terminal, clock and tone player, then the program.
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -331,8 +332,13 @@ int main(int argc, char** argv) {
     }
     options.render.keying = options.mode->argument;
     const std::string& path = options.sound.wavPath;
+    // A file size limit fails the write (and is reported) rather than killing the program.
+    signal(SIGXFSZ, SIG_IGN);
     return varnolt::renderMode(
-        options.render, [&](std::string* error) { return varnolt::makeWavRenderer(path, error); },
+        options.render,
+        [&](const varnolt::RenderJob& job) {
+          return varnolt::renderWav(path, job.setup, job.pass, job.repeats);
+        },
         stderr);
   }
   if (options.mode) {
@@ -351,8 +357,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "varnolt: %s\n", error.c_str());
     return 2;
   }
+  // With --wav the sink is the file, so any notice means the recording stopped there.
+  const bool recording = options.sound.mode == varnolt::SoundMode::kWav;
+  std::string recordingStopped;
   std::unique_ptr<varnolt::TonePlayer> tone = varnolt::makeTonePlayer(
-      options.sound, [&](std::string_view line) { terminal->notice(line); }, &error);
+      options.sound,
+      [&](std::string_view line) {
+        terminal->notice(line);
+        if (recording) recordingStopped = line;
+      },
+      &error);
   if (!tone) {
     terminal.reset();
     std::fprintf(stderr, "varnolt: %s\n", error.c_str());
@@ -378,5 +392,12 @@ int main(int argc, char** argv) {
     terminal->closeShowing(console.screen());
   }
   terminal.reset();
+  if (!recordingStopped.empty()) {
+    constexpr std::string_view kOff = "Sound is off: ";
+    std::string_view why = recordingStopped;
+    if (why.starts_with(kOff)) why.remove_prefix(kOff.size());
+    std::fprintf(stderr, "varnolt: the recording in %s is incomplete: %.*s\n",
+                 options.sound.wavPath.c_str(), static_cast<int>(why.size()), why.data());
+  }
   return status == 0 ? finishOutput(status) : status;
 }
