@@ -1,4 +1,5 @@
 // varnolt: options, the real terminal, clock and tone player, then the program.
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -30,11 +31,11 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: varnolt [--mute | --wav FILE] [--screen-dump FILE]\n"
-    "       varnolt --solve HEARD [--beacons FILE [--khz F [--khz-tolerance T]]]\n"
-    "               [--json]\n"
+    "       varnolt --solve HEARD [--json]\n"
     "       varnolt --convert IDENT\n"
     "       varnolt --render +IDENT|-IDENT --wav FILE [--repeats N] [--speed T] [--octave K]\n"
     "       varnolt --listen [--json] FILE... | --listen [--json] [--source NAME]\n"
+    "       (--solve and --listen: [--beacons FILE [--khz F [--khz-tolerance T]]])\n"
     "       varnolt --help | --version\n"
     "Shows and sounds the negative keying of NDB idents.\n"
     "  --mute             no sound (timing is kept)\n"
@@ -43,8 +44,10 @@ constexpr std::string_view kUsage =
     "  --screen-dump FILE write the final screen model to FILE (for testing)\n"
     "  --solve HEARD      list every positive ident whose negative sounds like HEARD,\n"
     "                     one a line, and exit (1 when none, 2 for a bad HEARD)\n"
-    "  --beacons FILE     with --solve: mark each ident with the beacons that the\n"
-    "                     beacon list FILE (CSV, see below) holds for it\n"
+    "  --beacons FILE     with --solve or --listen: mark each ident with the beacons\n"
+    "                     that the beacon list FILE (CSV, see below) holds for it;\n"
+    "                     --listen also says whether its cycle time and pitch agree\n"
+    "                     with the list's Sec and LSB/USB\n"
     "  --khz F            with --beacons: the receiver was on F kHz; the idents the\n"
     "                     list holds near F come first, nearest first, the others\n"
     "                     after them, unmarked\n"
@@ -239,9 +242,9 @@ int checkListenOptions(const Options& options) {
     return -1;
   }
   if (options.mode || options.renderSettings || options.mute ||
-      options.sound.mode != varnolt::SoundMode::kDevice || !options.screenDumpPath.empty() ||
-      options.beaconsPath || options.khz || options.khzTolerance) {
-    std::fputs("varnolt: --listen goes with --json and --source only (see --help)\n", stderr);
+      options.sound.mode != varnolt::SoundMode::kDevice || !options.screenDumpPath.empty()) {
+    std::fputs("varnolt: --listen goes with --json, --source and --beacons only (see --help)\n",
+               stderr);
     return 2;
   }
   if (!options.listen.files.empty() && !options.listen.source.empty()) {
@@ -249,6 +252,16 @@ int checkListenOptions(const Options& options) {
     return 2;
   }
   return -1;
+}
+
+// --beacons FILE with --khz F and --khz-tolerance T, when given.
+std::optional<varnolt::BeaconLookup> beaconLookup(const Options& options) {
+  if (!options.beaconsPath) return std::nullopt;
+  varnolt::BeaconLookup lookup{*options.beaconsPath, std::nullopt};
+  if (options.khz)
+    lookup.tuning =
+        varnolt::Tuning{*options.khz, options.khzTolerance.value_or(varnolt::kDefaultKhzTolerance)};
+  return lookup;
 }
 
 // --listen: recordings, or live from the sound server. The modes check their
@@ -271,9 +284,15 @@ int main(int argc, char** argv) {
   Options options;
   if (int status = parseOptions(argc, argv, options); status >= 0) return finishOutput(status);
   if (int status = checkListenOptions(options); status >= 0) return status;
+  if ((options.khz && !options.beaconsPath) || (options.khzTolerance && !options.khz)) {
+    std::fputs("varnolt: --khz goes with --beacons, --khz-tolerance with --khz (see --help)\n",
+               stderr);
+    return 2;
+  }
   const bool colour = isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
   if (options.listening) {
     options.listen.json = options.json;
+    options.listen.beacons = beaconLookup(options);
     return listen(options.listen, colour);
   }
   const bool rendering = options.mode && options.mode->option == "--render";
@@ -303,14 +322,7 @@ int main(int argc, char** argv) {
   }
   const bool solving = options.mode && options.mode->option == "--solve";
   if ((options.beaconsPath || options.json) && !solving) {
-    std::fputs(
-        "varnolt: --beacons goes with --solve, --json with --solve or --listen (see --help)\n",
-        stderr);
-    return 2;
-  }
-  if ((options.khz && !options.beaconsPath) || (options.khzTolerance && !options.khz)) {
-    std::fputs("varnolt: --khz goes with --beacons, --khz-tolerance with --khz (see --help)\n",
-               stderr);
+    std::fputs("varnolt: --beacons and --json go with --solve or --listen (see --help)\n", stderr);
     return 2;
   }
   if (rendering) {
@@ -320,19 +332,19 @@ int main(int argc, char** argv) {
     }
     options.render.keying = options.mode->argument;
     const std::string& path = options.sound.wavPath;
+    // A file size limit fails the write (and is reported) rather than killing the program.
+    signal(SIGXFSZ, SIG_IGN);
     return varnolt::renderMode(
-        options.render, [&](std::string* error) { return varnolt::makeWavRenderer(path, error); },
+        options.render,
+        [&](const varnolt::RenderJob& job) {
+          return varnolt::renderWav(path, job.setup, job.pass, job.repeats);
+        },
         stderr);
   }
   if (options.mode) {
     if (solving) {
-      varnolt::SolveRequest request{options.mode->argument, std::nullopt, options.json};
-      if (options.beaconsPath) {
-        request.beacons = varnolt::BeaconLookup{*options.beaconsPath, std::nullopt};
-        if (options.khz)
-          request.beacons->tuning = varnolt::Tuning{
-              *options.khz, options.khzTolerance.value_or(varnolt::kDefaultKhzTolerance)};
-      }
+      const varnolt::SolveRequest request{options.mode->argument, beaconLookup(options),
+                                          options.json};
       return finishOutput(varnolt::solveMode(request, stdout, stderr));
     }
     return finishOutput(varnolt::convertMode(options.mode->argument, colour, stdout, stderr));
@@ -345,8 +357,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "varnolt: %s\n", error.c_str());
     return 2;
   }
+  // With --wav the sink is the file, so any notice means the recording stopped there.
+  const bool recording = options.sound.mode == varnolt::SoundMode::kWav;
+  std::string recordingStopped;
   std::unique_ptr<varnolt::TonePlayer> tone = varnolt::makeTonePlayer(
-      options.sound, [&](std::string_view line) { terminal->notice(line); }, &error);
+      options.sound,
+      [&](std::string_view line) {
+        terminal->notice(line);
+        if (recording) recordingStopped = line;
+      },
+      &error, [&](std::string_view line) { terminal->postNotice(line); });
   if (!tone) {
     terminal.reset();
     std::fprintf(stderr, "varnolt: %s\n", error.c_str());
@@ -372,5 +392,12 @@ int main(int argc, char** argv) {
     terminal->closeShowing(console.screen());
   }
   terminal.reset();
+  if (!recordingStopped.empty()) {
+    constexpr std::string_view kOff = "Sound is off: ";
+    std::string_view why = recordingStopped;
+    if (why.starts_with(kOff)) why.remove_prefix(kOff.size());
+    std::fprintf(stderr, "varnolt: the recording in %s is incomplete: %.*s\n",
+                 options.sound.wavPath.c_str(), static_cast<int>(why.size()), why.data());
+  }
   return status == 0 ? finishOutput(status) : status;
 }

@@ -2,7 +2,9 @@
 // meet them, reads recordings with the listener, and streams a long
 // generated recording through it for the memory figure.
 //
-//   listen_bench generate DIR COUNT SEED   WAV files and DIR/truth.tsv
+//   listen_bench generate DIR COUNT SEED [FIRST]
+//                                          COUNT files per SNR and DIR/truth.tsv,
+//                                          numbered from FIRST
 //   listen_bench read FILE...              one line per file: what was heard
 //   listen_bench long SECONDS              a generated stream of that length
 #include <sndfile.h>
@@ -91,16 +93,17 @@ int writeWav(const std::string& path, const std::vector<float>& mono, int rate, 
   return 0;
 }
 
-int generate(const std::string& dir, int count, unsigned seed) {
+int generate(const std::string& dir, int count, unsigned seed, int first) {
   const MorseTable table = readMorseTable();
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> u(0, 1);
-  std::ofstream truth(dir + "/truth.tsv");
-  truth << "file\tsnr\tpolarity\tident\twpm\tpitch\trate\tchannels\tformat\tseconds\tsecond\tgap\tdaid\tqsb\tdepth\n";
+  std::ofstream truth(dir + "/truth.tsv", std::ios::app);
+  if (truth.tellp() == 0)
+    truth << "file\tsnr\tpolarity\tident\twpm\tpitch\trate\tchannels\tformat\tseconds\tsecond\tgap\tdaid\tqsb\tdepth\n";
   const int rates[] = {8000, 11025, 16000, 22050, 44100, 48000};
   const int formats[] = {SF_FORMAT_PCM_16, SF_FORMAT_PCM_24, SF_FORMAT_FLOAT};
   const char* formatNames[] = {"s16", "s24", "f32"};
-  for (int i = 0; i < count; ++i) {
+  for (int i = first; i < first + count; ++i) {
     for (double snr : kSnrs) {
       synth::Recording rec;
       rec.sampleRate = rates[std::uniform_int_distribution<int>(0, 5)(random)];
@@ -183,6 +186,12 @@ int longStream(double seconds) {
   rec.snrDb = 3;
   rec.beacons.push_back(randomBeacon(random, 0));
   rec.beacons[0].ident = "KRT";
+  rec.beacons[0].negative = false;
+  rec.beacons[0].daid = false;
+  rec.beacons[0].jitter = 0;
+  // A whole number of cycles, so that the minute repeats without a seam.
+  const double cycle = synth::cycleSeconds(table, rec.beacons[0]);
+  rec.seconds = cycle * std::round(60 / cycle);
   const std::vector<float> minute = synth::render(table, rec);
   Listener listener(rec.sampleRate, table);
   const auto begin = std::chrono::steady_clock::now();
@@ -202,7 +211,9 @@ int longStream(double seconds) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "generate" && argc == 5) return generate(argv[2], std::atoi(argv[3]), static_cast<unsigned>(std::atoi(argv[4])));
+  if (mode == "generate" && (argc == 5 || argc == 6))
+    return generate(argv[2], std::atoi(argv[3]), static_cast<unsigned>(std::atoi(argv[4])),
+                    argc == 6 ? std::atoi(argv[5]) : 0);
   if (mode == "read") return read(argc - 2, argv + 2);
   if (mode == "long" && argc == 3) return longStream(std::atof(argv[2]));
   std::fprintf(stderr, "usage: listen_bench generate DIR COUNT SEED | read FILE... | long SECONDS\n");

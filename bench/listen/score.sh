@@ -25,17 +25,28 @@ ninja -C "$build" listen_bench >/dev/null
 dir=${keep:-$(mktemp -d)}
 mkdir -p "$dir"
 [ -n "$keep" ] || trap 'rm -rf "$dir"' EXIT
+rm -f "$dir/truth.tsv" "$dir/listener.tsv" "$dir/multimon.tsv"
 
-"$build/listen_bench" generate "$dir" "$per_snr" "$seed"
-"$build/listen_bench" read "$dir"/b*.wav >"$dir/listener.tsv"
-
-# multimon-ng reads raw signed 16-bit mono at 22050 Hz; its dit and gap set to the truth.
-tail -n +2 "$dir/truth.tsv" | while IFS=$'\t' read -r file snr pol ident wpm rest; do
-  dit=$(python3 -c "print(round(1200 / $wpm))")
-  text=$(sox "$dir/$file" -t raw -r 22050 -e signed -b 16 -c 1 - 2>/dev/null |
-    multimon-ng -q -c -a MORSE_CW -d "$dit" -g "$dit" -t raw - 2>/dev/null | tr -d '\n' || true)
-  printf '%s\t%s\n' "$file" "$text"
-done >"$dir/multimon.tsv"
+# In batches of three files per SNR, each deleted once read: the recordings of
+# a whole run would fill a small disk.
+for ((first = 0; first < per_snr; first += 3)); do
+  batch="$dir/batch"
+  mkdir -p "$batch"
+  count=$((per_snr - first < 3 ? per_snr - first : 3))
+  "$build/listen_bench" generate "$batch" "$count" "$((seed * 1000 + first))" "$first"
+  "$build/listen_bench" read "$batch"/b*.wav >>"$dir/listener.tsv"
+  # multimon-ng reads raw signed 16-bit mono at 22050 Hz; its dit and gap set to the truth.
+  tail -n +2 "$batch/truth.tsv" | while IFS=$'\t' read -r file snr pol ident wpm rest; do
+    dit=$(python3 -c "print(round(1200 / $wpm))")
+    text=$(sox "$batch/$file" -t raw -r 22050 -e signed -b 16 -c 1 - 2>/dev/null |
+      multimon-ng -q -c -a MORSE_CW -d "$dit" -g "$dit" -t raw - 2>/dev/null | tr -d '\n' || true)
+    printf '%s\t%s\n' "$file" "$text"
+  done >>"$dir/multimon.tsv"
+  skip=1
+  [ -f "$dir/truth.tsv" ] && skip=2  # the header once
+  tail -n +"$skip" "$batch/truth.tsv" >>"$dir/truth.tsv"
+  rm -rf "$batch"
+done
 
 python3 - "$dir" <<'PY'
 import collections, sys

@@ -119,9 +119,7 @@ int convertMode(std::string_view ident, bool colour, std::FILE* out, std::FILE* 
   return 0;
 }
 
-int renderMode(const RenderOptions& options,
-               const std::function<std::unique_ptr<TonePlayer>(std::string* error)>& openPlayer,
-               std::FILE* err) {
+int renderMode(const RenderOptions& options, const Renderer& render, std::FILE* err) {
   const std::string& keying = options.keying;
   const bool negative = !keying.empty() && keying[0] == '-';
   if (keying.size() < 2 || (keying[0] != '+' && keying[0] != '-')) {
@@ -145,21 +143,18 @@ int renderMode(const RenderOptions& options,
     return 2;
   }
 
-  std::string error;
-  std::unique_ptr<TonePlayer> player = openPlayer(&error);
-  if (!player) {
-    std::fprintf(err, "varnolt: %s\n", error.c_str());
+  // As the first play does, then the settings commands, then the repeats.
+  RenderJob job;
+  job.setup.assign(std::begin(kFirstPlayRequests), std::end(kFirstPlayRequests));
+  if (options.octave) job.setup.push_back("O" + std::to_string(*options.octave));
+  if (options.speed) job.setup.push_back("T" + std::to_string(*options.speed));
+  const std::string playLine = negative ? display.negativeLine : display.positiveLine + " ";
+  job.pass = repetitionRequests(playLine, display.daid, negative);
+  job.repeats = options.repeats;
+  if (const std::optional<std::string> failure = render(job)) {
+    std::fprintf(err, "varnolt: %s\n", failure->c_str());
     return 2;
   }
-  // As the first play does, then the settings commands, then the repeats.
-  for (std::string_view request : kFirstPlayRequests) player->playMusic(request);
-  if (options.octave) player->playMusic("O" + std::to_string(*options.octave));
-  if (options.speed) player->playMusic("T" + std::to_string(*options.speed));
-  const std::string playLine = negative ? display.negativeLine : display.positiveLine + " ";
-  const std::vector<std::string_view> requests =
-      repetitionRequests(playLine, display.daid, negative);
-  for (int i = 0; i < options.repeats; ++i)
-    for (std::string_view request : requests) player->playMusic(request);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/colour.h"
 #include "console/seam.h"
@@ -49,12 +50,21 @@ struct RenderOptions {
   std::optional<int> octave;  // 0-6; the first play's 4 otherwise
 };
 
-// Sends the play requests the interactive program makes for the first play of
-// the keying and its repeats to the tone player `openPlayer` gives. Nothing is
-// opened (no file made) unless the options and the ident are good: 2 with a
-// message otherwise.
-int renderMode(const RenderOptions& options,
-               const std::function<std::unique_ptr<TonePlayer>(std::string* error)>& openPlayer,
-               std::FILE* err);
+// The play requests of a render: those the first play and the settings
+// commands send, once, then those of one pass over the keying, `repeats` times.
+struct RenderJob {
+  std::vector<std::string> setup;
+  std::vector<std::string_view> pass;
+  int repeats = 1;
+};
+
+// Writes the job; nothing when all of it was written, else one line saying why.
+using Renderer = std::function<std::optional<std::string>(const RenderJob&)>;
+
+// Hands `render` the play requests the interactive program makes for the first
+// play of the keying and its repeats. It is not called (no file made) unless
+// the options and the ident are good: 2 with a message otherwise, and 2 with
+// its message when it fails.
+int renderMode(const RenderOptions& options, const Renderer& render, std::FILE* err);
 
 }  // namespace varnolt

@@ -215,7 +215,9 @@ TEST(ConvertMode, RefusesWhatItCannotShow) {
       {"A\xc3\xa9", 1, "Character '\xc3\xa9' not recognised!  (Please use upper case)\n"},
       {"A\xe2\x82\xac", 1, "Character '\xe2\x82\xac' not recognised!  (Please use upper case)\n"},
       {"A\xc4", 1, "Character '\\xC4' not recognised!  (Please use upper case)\n"},
-      {"A\xc3" "B", 1, "Character '\\xC3' not recognised!  (Please use upper case)\n"},
+      {"A\xc3"
+       "B",
+       1, "Character '\\xC3' not recognised!  (Please use upper case)\n"},
       {"A\t", 1, "Character '\\x09' not recognised!  (Please use upper case)\n"},
       {"", 2, ""},
       {std::string(256, 'E'), 2, ""},  // longer than the prompt reads
@@ -263,16 +265,6 @@ TEST(ConvertMode, ShowsALongIdentWhole) {
   EXPECT_EQ(rows[20], "");
 }
 
-// Keeps what it is asked to play where the test can see it after the render.
-class Collecting final : public TonePlayer {
- public:
-  explicit Collecting(std::vector<std::string>& requests) : requests_(requests) {}
-  void playMusic(std::string_view music) override { requests_.emplace_back(music); }
-
- private:
-  std::vector<std::string>& requests_;
-};
-
 struct RenderCase {
   RenderOptions options;
   int status;
@@ -297,22 +289,36 @@ TEST(RenderMode, SendsTheFirstPlaysRequests) {
   };
   // clang-format on
   for (const RenderCase& c : cases) {
-    std::vector<std::string> requests;
+    std::string joined;
     bool opened = false;
-    const auto open = [&](std::string*) -> std::unique_ptr<TonePlayer> {
+    const auto render = [&](const RenderJob& job) -> std::optional<std::string> {
       opened = true;
-      return std::make_unique<Collecting>(requests);
+      const auto add = [&](std::string_view r) {
+        joined += (joined.empty() ? "" : " ") + std::string(r);
+      };
+      for (const std::string& r : job.setup) add(r);
+      for (int i = 0; i < job.repeats; ++i)
+        for (std::string_view r : job.pass) add(r);
+      return std::nullopt;
     };
     std::FILE* err = std::tmpfile();
-    EXPECT_EQ(renderMode(c.options, open, err), c.status) << c.options.keying;
+    EXPECT_EQ(renderMode(c.options, render, err), c.status) << c.options.keying;
     std::fclose(err);
     EXPECT_EQ(opened, c.requests != nullptr) << c.options.keying;
-    std::string joined;
-    for (const std::string& r : requests) joined += (joined.empty() ? "" : " ") + r;
     if (c.requests != nullptr) {
       EXPECT_EQ(joined, c.requests) << c.options.keying;
     }
   }
+}
+
+// A render that fails is reported, with the program's prefix, as status 2.
+TEST(RenderMode, ReportsAFailedRender) {
+  const Output run = capture([](std::FILE*, std::FILE* err) {
+    return renderMode(
+        {"+E", 1, {}, {}}, [](const RenderJob&) { return std::string("disk full"); }, err);
+  });
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "varnolt: disk full\n");
 }
 
 }  // namespace

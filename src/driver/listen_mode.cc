@@ -55,6 +55,31 @@ double rounded(double value, int places) {
   return std::round(value * scale) / scale;
 }
 
+// The beacon list of a run, read once, and the frequency the receiver was on.
+struct ListedBeacons {
+  BeaconList list;
+  std::optional<Tuning> tuning;
+};
+
+// What --beacons names: nothing without it; false (with a line on `err`) when
+// the list cannot be read.
+bool readListedBeacons(const ListenOptions& options, std::FILE* err,
+                       std::optional<ListedBeacons>* listed) {
+  if (!options.beacons) return true;
+  std::optional<BeaconList> list = loadBeaconList(options.beacons->path, err);
+  if (!list) return false;
+  *listed = ListedBeacons{std::move(*list), options.beacons->tuning};
+  return true;
+}
+
+std::vector<IdentBeacons> markedIdents(const ListedBeacons& listed, const HeardSignal& signal) {
+  return matchIdents(listed.list, signal.idents, listed.tuning);
+}
+
+MeasuredSignal measuredOf(const HeardSignal& signal) {
+  return {signal.cycleSeconds, signal.pitchHz};
+}
+
 // 0 when an ident was read, 1 when nothing keyed was heard or it keys none.
 int statusOf(const ListenReport& report) {
   const bool read = std::any_of(report.signals.begin(), report.signals.end(),
@@ -64,7 +89,8 @@ int statusOf(const ListenReport& report) {
 
 // ---- Text ------------------------------------------------------------------
 
-void writeSignal(std::FILE* out, const HeardSignal& signal, bool colour) {
+void writeSignal(std::FILE* out, const HeardSignal& signal, bool colour,
+                 const std::optional<ListedBeacons>& listed) {
   const std::string summary = printed(
       "  %.0f Hz, %.1f WPM (tempo %d), %s keying, %d repetition%s, SNR %.1f dB, "
       "confidence %.2f, heard %s-%s\n",
@@ -81,22 +107,35 @@ void writeSignal(std::FILE* out, const HeardSignal& signal, bool colour) {
   std::fprintf(out, "    keying  %s\n", keying.c_str());
   std::fprintf(out, "    heard   %s\n", signal.heard.empty() ? "?" : signal.heard.c_str());
   // One a line, so that what is known of each ident can follow it.
+  if (listed) {
+    for (const IdentBeacons& ident : markedIdents(*listed, signal))
+      std::fputs(markedIdentLines(ident, "    ident   ", measuredOf(signal)).c_str(), out);
+    return;
+  }
   for (const std::string& ident : signal.idents)
     std::fprintf(out, "    ident   %s\n", ident.c_str());
 }
 
-void writeReport(std::FILE* out, const std::string& name, const ListenReport& report, bool colour) {
+void writeReport(std::FILE* out, const std::string& name, const ListenReport& report, bool colour,
+                 const std::optional<ListedBeacons>& listed) {
   const std::size_t count = report.signals.size();
   const std::string found = count == 0
                                 ? std::string(nothingName(report.nothing))
                                 : std::to_string(count) + (count == 1 ? " signal" : " signals");
   std::fprintf(out, "%s: %.1f s, %s\n", name.c_str(), report.seconds, found.c_str());
-  for (const HeardSignal& signal : report.signals) writeSignal(out, signal, colour);
+  for (const HeardSignal& signal : report.signals) writeSignal(out, signal, colour, listed);
 }
 
 // ---- JSON ------------------------------------------------------------------
 
-nlohmann::ordered_json signalJson(const HeardSignal& signal) {
+nlohmann::ordered_json signalJson(const HeardSignal& signal,
+                                  const std::optional<ListedBeacons>& listed) {
+  nlohmann::ordered_json idents = signal.idents;
+  if (listed) {
+    idents = nlohmann::ordered_json::array();
+    for (const IdentBeacons& ident : markedIdents(*listed, signal))
+      idents.push_back(markedIdentJson(ident, measuredOf(signal)));
+  }
   return {
       {"pitch_hz", rounded(signal.pitchHz, 1)},
       {"wpm", rounded(signal.wpm, 2)},
@@ -106,16 +145,17 @@ nlohmann::ordered_json signalJson(const HeardSignal& signal) {
       {"snr_db", rounded(signal.snrDb, 1)},
       {"keying", signal.keying},
       {"heard", signal.heard},
-      {"idents", signal.idents},
+      {"idents", std::move(idents)},
       {"confidence", rounded(signal.confidence, 3)},
   };
 }
 
 // `key` names where the audio came from: "file" or "source".
 nlohmann::ordered_json reportJson(std::string_view key, const std::string& name, double seconds,
-                                  const std::vector<HeardSignal>& signals) {
+                                  const std::vector<HeardSignal>& signals,
+                                  const std::optional<ListedBeacons>& listed) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const HeardSignal& signal : signals) list.push_back(signalJson(signal));
+  for (const HeardSignal& signal : signals) list.push_back(signalJson(signal, listed));
   return {{key, name}, {"seconds", rounded(seconds, 3)}, {"signals", std::move(list)}};
 }
 
@@ -193,6 +233,8 @@ void listenThrough(AudioSource& source, Listener& listener, const std::string& n
 
 int listenFilesMode(const ListenOptions& options, const OpenAudio& openFile, std::FILE* out,
                     std::FILE* err) {
+  std::optional<ListedBeacons> listed;
+  if (!readListedBeacons(options, err, &listed)) return 2;
   const MorseTable table = readMorseTable();
   StatusLine progress(err, options.statusColumns);
   int worst = 0;
@@ -208,12 +250,12 @@ int listenFilesMode(const ListenOptions& options, const OpenAudio& openFile, std
     listenThrough(*source, listener, path, progress);
     const ListenReport report = listener.finish();
     if (options.json) {
-      writeJsonLine(out, reportJson("file", path, report.seconds, report.signals));
+      writeJsonLine(out, reportJson("file", path, report.seconds, report.signals, listed));
       if (report.signals.empty())
         std::fprintf(err, "varnolt: %s: %.1f s, %s\n", path.c_str(), report.seconds,
                      std::string(nothingName(report.nothing)).c_str());
     } else {
-      writeReport(out, path, report, options.colour);
+      writeReport(out, path, report, options.colour, listed);
     }
     std::fflush(out);
     int status = statusOf(report);
@@ -231,6 +273,8 @@ int listenFilesMode(const ListenOptions& options, const OpenAudio& openFile, std
 int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, std::FILE* out,
                    std::FILE* err) {
   const std::string name = options.source.empty() ? "default source" : options.source;
+  std::optional<ListedBeacons> listed;
+  if (!readListedBeacons(options, err, &listed)) return 2;
   std::string why;
   std::unique_ptr<AudioSource> source;
   try {
@@ -256,9 +300,9 @@ int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, st
       const std::vector<HeardSignal> heard = listener.takeNew();
       if (!heard.empty()) {
         status.clear();
-        if (options.json) writeJsonLine(out, reportJson("source", name, seconds, heard));
+        if (options.json) writeJsonLine(out, reportJson("source", name, seconds, heard, listed));
         for (const HeardSignal& signal : heard)
-          if (!options.json) writeSignal(out, signal, options.colour);
+          if (!options.json) writeSignal(out, signal, options.colour, listed);
         // Nobody reads what is heard any more (a closed pipe): stop.
         if (std::fflush(out) != 0 || std::ferror(out)) return checkWritten(out, err, 2);
       }
@@ -273,9 +317,9 @@ int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, st
   status.clear();
   const ListenReport report = listener.finish();
   if (options.json)
-    writeJsonLine(out, reportJson("source", name, report.seconds, report.signals));
+    writeJsonLine(out, reportJson("source", name, report.seconds, report.signals, listed));
   else
-    writeReport(out, name, report, options.colour);
+    writeReport(out, name, report, options.colour, listed);
   if (exitStatus == 2) std::fprintf(err, "varnolt: Sound is off: %s\n", source->failure().c_str());
   return checkWritten(out, err, exitStatus);
 }

@@ -10,11 +10,12 @@
 namespace varnolt::listen {
 namespace {
 
-// Wide enough for a 20 WPM keying and a few Hz of drift; steep enough to keep
+// Wide enough for a 20 WPM keying and a few Hz of drift, narrow enough to keep
+// most of the noise out before the envelope is taken; steep enough to keep
 // out a second beacon 100 Hz away.
-constexpr double kCutoffHz = 35;
+constexpr double kCutoffHz = 20;
 constexpr double kStopDb = 70;
-constexpr unsigned kFilterFrames = 16;  // a transition of about 55 Hz
+constexpr unsigned kFilterFrames = 32;  // a transition of about 27 Hz
 
 struct Nco {
   nco_crcf handle;

@@ -110,23 +110,34 @@ double refineCycle(std::span<const float> normalized, std::span<const float> wei
   return best;
 }
 
+std::ptrdiff_t Fold::frameOf(std::size_t r, std::size_t bin) const {
+  const auto start = static_cast<std::ptrdiff_t>(std::lround(starts[r]));
+  const std::size_t stretch = std::min(bin / kWarpFrames, warps[r].size() - 1);
+  return start + warps[r][stretch] + static_cast<std::ptrdiff_t>(bin);
+}
+
 Fold foldCycles(std::span<const float> normalized, std::span<const float> weight, double cycle,
                 std::size_t slack) {
   Fold fold;
   fold.cycle = cycle;
   const auto bins = static_cast<std::size_t>(std::lround(cycle));
+  const std::size_t stretches = (bins + kWarpFrames - 1) / kWarpFrames;
   const auto n = static_cast<std::ptrdiff_t>(normalized.size());
   const auto repetitions = static_cast<std::ptrdiff_t>(std::ceil(static_cast<double>(n) / cycle));
-  for (std::ptrdiff_t r = -1; r <= repetitions; ++r) fold.starts.push_back(static_cast<double>(r) * cycle);
-
+  for (std::ptrdiff_t r = -1; r <= repetitions; ++r) {
+    fold.starts.push_back(static_cast<double>(r) * cycle);
+    fold.warps.emplace_back(stretches, 0);
+  }
+  const auto value = [&](std::ptrdiff_t t) {
+    return static_cast<double>(weight[static_cast<std::size_t>(t)]) * normalized[static_cast<std::size_t>(t)];
+  };
   const auto fill = [&]() {
     std::vector<double> sum(bins, 0.0), total(bins, 0.0);
     for (std::size_t r = 0; r < fold.starts.size(); ++r) {
-      const auto start = static_cast<std::ptrdiff_t>(std::lround(fold.starts[r]));
       for (std::size_t b = 0; b < bins; ++b) {
-        const std::ptrdiff_t t = start + static_cast<std::ptrdiff_t>(b);
+        const std::ptrdiff_t t = fold.frameOf(r, b);
         if (t < 0 || t >= n) continue;
-        sum[b] += static_cast<double>(weight[static_cast<std::size_t>(t)]) * normalized[static_cast<std::size_t>(t)];
+        sum[b] += value(t);
         total[b] += weight[static_cast<std::size_t>(t)];
       }
     }
@@ -134,32 +145,44 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
     for (std::size_t b = 0; b < bins; ++b)
       fold.profile[b] = total[b] > 0 ? static_cast<float>(sum[b] / total[b]) : 0.0f;
   };
-  fill();
-  // Each repetition moved to where it matches the sum of all best, twice over.
-  for (int pass = 0; pass < 2 && slack > 0; ++pass) {
+  // The shift of bins [from, to) of repetition r, within `reach` of `around`,
+  // that matches the sum of all best.
+  const auto bestShift = [&](std::size_t r, std::size_t from, std::size_t to, std::ptrdiff_t around,
+                             std::ptrdiff_t reach) {
     const double mean =
         std::accumulate(fold.profile.begin(), fold.profile.end(), 0.0) / static_cast<double>(bins);
-    for (double& start : fold.starts) {
-      const auto base = static_cast<std::ptrdiff_t>(std::lround(start));
-      double bestScore = -1e300;
-      std::ptrdiff_t bestShift = 0;
-      for (auto shift = -static_cast<std::ptrdiff_t>(slack); shift <= static_cast<std::ptrdiff_t>(slack); ++shift) {
-        double score = 0;
-        for (std::size_t b = 0; b < bins; ++b) {
-          const std::ptrdiff_t t = base + shift + static_cast<std::ptrdiff_t>(b);
-          if (t < 0 || t >= n) continue;
-          score += (fold.profile[b] - mean) * weight[static_cast<std::size_t>(t)] *
-                   normalized[static_cast<std::size_t>(t)];
-        }
-        if (score > bestScore) {
-          bestScore = score;
-          bestShift = shift;
-        }
+    const auto start = static_cast<std::ptrdiff_t>(std::lround(fold.starts[r]));
+    double bestScore = -1e300;
+    std::ptrdiff_t best = around;
+    for (std::ptrdiff_t shift = around - reach; shift <= around + reach; ++shift) {
+      double score = 0;
+      for (std::size_t b = from; b < to; ++b) {
+        const std::ptrdiff_t t = start + shift + static_cast<std::ptrdiff_t>(b);
+        if (t >= 0 && t < n) score += (fold.profile[b] - mean) * value(t);
       }
-      start = static_cast<double>(base + bestShift);
+      if (score > bestScore) {
+        bestScore = score;
+        best = shift;
+      }
+    }
+    return best;
+  };
+  fill();
+  if (slack == 0) return fold;
+  const auto reach = static_cast<std::ptrdiff_t>(slack);
+  // Each repetition moved as a whole, twice over; then each of its stretches.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t r = 0; r < fold.starts.size(); ++r) {
+      const std::ptrdiff_t shift = bestShift(r, 0, bins, 0, reach);
+      fold.starts[r] = static_cast<double>(std::lround(fold.starts[r]) + shift);
     }
     fill();
   }
+  for (std::size_t r = 0; r < fold.starts.size(); ++r)
+    for (std::size_t k = 0; k < stretches; ++k)
+      fold.warps[r][k] = bestShift(r, k * kWarpFrames, std::min(bins, (k + 1) * kWarpFrames), 0,
+                                   std::max<std::ptrdiff_t>(1, reach / 3));
+  fill();
   return fold;
 }
 

@@ -18,10 +18,19 @@ struct Fold {
   double cycle = 0;             // frames
   std::vector<float> profile;   // one cycle, 0 unkeyed .. 1 keyed
   std::vector<double> starts;   // frame where each repetition starts (may be before 0)
+  // Per repetition, per stretch of kWarpFrames bins: how much later than its
+  // start that stretch sits, as a keyer's wandering timing leaves it.
+  std::vector<std::vector<std::ptrdiff_t>> warps;
+
+  // The frame that bin `bin` of repetition `r` was taken from.
+  std::ptrdiff_t frameOf(std::size_t r, std::size_t bin) const;
 };
 
+constexpr std::size_t kWarpFrames = 300;  // 1.5 s
+
 // `normalized`: (power - low) / contrast; `weight`: contrast squared.
-// Repetitions are each shifted by up to `slack` frames to fit the others.
+// Repetitions are each shifted by up to `slack` frames to fit the others,
+// and then each stretch of them by up to a third of that again.
 Fold foldCycles(std::span<const float> normalized, std::span<const float> weight, double cycle,
                 std::size_t slack);
 

@@ -165,10 +165,11 @@ Levels levelsFromStates(std::span<const float> smooth, std::span<const std::uint
   // Prefix sums of each kind's power and count, for means over any reach.
   std::vector<double> sumKeyed(n + 1, 0), countKeyed(n + 1, 0), sumOther(n + 1, 0), countOther(n + 1, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    sumKeyed[i + 1] = sumKeyed[i] + (keyed[i] ? smooth[i] : 0);
-    countKeyed[i + 1] = countKeyed[i] + (keyed[i] ? 1 : 0);
-    sumOther[i + 1] = sumOther[i] + (keyed[i] ? 0 : smooth[i]);
-    countOther[i + 1] = countOther[i] + (keyed[i] ? 0 : 1);
+    const bool on = keyed[i] == kKeyed, off = keyed[i] == kUnkeyed;
+    sumKeyed[i + 1] = sumKeyed[i] + (on ? smooth[i] : 0);
+    countKeyed[i + 1] = countKeyed[i] + (on ? 1 : 0);
+    sumOther[i + 1] = sumOther[i] + (off ? smooth[i] : 0);
+    countOther[i + 1] = countOther[i] + (off ? 1 : 0);
   }
   const auto meanNear = [&](const std::vector<double>& sum, const std::vector<double>& count,
                             std::size_t i) {
@@ -177,7 +178,7 @@ Levels levelsFromStates(std::span<const float> smooth, std::span<const std::uint
       const auto frames = static_cast<std::size_t>(std::min(reach * kEnvelopeRate, 1e9));
       const std::size_t from = i > frames ? i - frames : 0, to = std::min(n, i + frames + 1);
       const double c = count[to] - count[from];
-      if (c >= 0.1 * kEnvelopeRate) return (sum[to] - sum[from]) / c;
+      if (c >= 0.25 * kEnvelopeRate) return (sum[to] - sum[from]) / c;
     }
     return 0.0;
   };

@@ -19,8 +19,11 @@ struct Levels {
 // `noise`: the power that noise alone gives it.
 Levels localLevels(std::span<const float> smooth, double noise);
 
-// The levels again, now that each frame is known keyed or not: the mean of
-// the frames of each kind near every moment.
+// What a reading says of a frame.
+constexpr std::uint8_t kUnkeyed = 0, kKeyed = 1, kUnsure = 2;
+
+// The levels again, now that frames are known keyed or not: the mean of the
+// frames of each kind near every moment.
 Levels levelsFromStates(std::span<const float> smooth, std::span<const std::uint8_t> keyed);
 
 // Running mean over `width` frames, centred; `circular` wraps around the ends.

@@ -26,8 +26,10 @@ ListenReport listen(const std::vector<float>& samples, double rate, std::size_t 
   return listener.finish();
 }
 
-synth::Beacon beacon(std::string ident, bool negative, bool daid, double pitch = 1020) {
+synth::Beacon beacon(std::string ident, bool negative, bool daid, double pitch = 1020,
+                     double wpm = 7) {
   synth::Beacon b;
+  b.wpm = wpm;
   b.ident = std::move(ident);
   b.negative = negative;
   b.daid = daid;
@@ -90,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"NegativeDaid", beacon("DRE", true, true), Polarity::kNegative, "FA", "DRE"},
                     Case{"NegativeCf", beacon("CF", true, false, 400), Polarity::kNegative, "ILE=", "CF"},
                     Case{"NegativeGru", beacon("GRU", true, false), Polarity::kNegative, "ERL=", "GRU"},
-                    Case{"NegativeBkl", beacon("BKL", true, false), Polarity::kNegative, "VINI=", "BKL"}),
+                    Case{"NegativeBkl", beacon("BKL", true, false), Polarity::kNegative, "VINI=", "BKL"},
+                    Case{"Fast", beacon("GRU", false, false, 600, 20), Polarity::kPositive, "GRU", "GRU"},
+                    Case{"Slow", beacon("KRT", true, false, 600, 4), Polarity::kNegative, "INA=", "KRT"}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 TEST(Listener, ReadsTwoBeaconsInOnePassbandApart) {

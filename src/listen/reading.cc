@@ -8,6 +8,7 @@ namespace varnolt::listen {
 namespace {
 
 constexpr float kDeepSilence = 0.2f;
+constexpr float kDaidAgreement = 0.6f;
 
 bool isLong(const Run& run, const Unit& unit) { return run.length >= unit.longFrames; }
 
@@ -112,15 +113,20 @@ std::optional<std::string> charactersOf(const std::string& line, const MorseTabl
 }
 
 std::vector<Reading> readSections(std::span<const Run> runs, const Unit& unit, bool circular,
-                                  Polarity polarity, const MorseTable& table) {
+                                  Polarity polarity, const MorseTable& table,
+                                  std::span<const float> agreement) {
   std::vector<Reading> readings;
   const bool positive = polarity == Polarity::kPositive;
   // The DAID: a long run of the ident's own kind (tone in positive keying) in
   // the gap. A negative's must be as deep as keying: a fade of the carrier
   // between repeats sinks below half its level but stays well above silence.
   bool daid = false;
-  for (const Run& run : runs)
-    if (isLong(run, unit) && run.tone == positive && (positive || run.mean < kDeepSilence)) daid = true;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Run& run = runs[i];
+    const bool held = agreement.empty() || agreement[i] >= kDaidAgreement;
+    if (isLong(run, unit) && run.tone == positive && (positive || run.mean < kDeepSilence) && held)
+      daid = true;
+  }
   for (Section s : sectionsOf(runs, unit, circular)) {
     // Positive sections run from tone to tone, negative ones from silence to silence.
     while (s.first < s.last && runs[s.first].tone != positive) ++s.first;

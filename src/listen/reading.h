@@ -28,8 +28,11 @@ struct Reading {
 std::optional<Polarity> polarityOf(std::span<const Run> runs, const Unit& unit, bool circular);
 
 // Every section between two long runs, read; `circular` runs are one cycle.
+// `agreement`, when given, says for each run how many of the repetitions
+// folded into it (by weight, 0..1) show it too: a DAID must be in most.
 std::vector<Reading> readSections(std::span<const Run> runs, const Unit& unit, bool circular,
-                                  Polarity polarity, const MorseTable& table);
+                                  Polarity polarity, const MorseTable& table,
+                                  std::span<const float> agreement = {});
 
 // The characters of a line of dots and dashes ("_", "___", one blank inside a
 // character, three between): each group one character, or the fewest joined

@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t kShortSmooth = 8;   // frames: 40 ms, shorter than any element
 constexpr std::size_t kCycleSmooth = 20;
 constexpr std::size_t kMostSlack = 40;  // frames: 200 ms
+constexpr float kSureMargin = 0.5f;
 constexpr std::size_t kMisfitSmooth = 16;  // the same for every cycle tried, so their misfits compare
 constexpr double kSteadyShare = 0.3;      // keyed contrast below this share of the level: no keying
 constexpr double kNoiseBandHz = 2500;
@@ -81,13 +82,43 @@ HeardSignal signalOf(const Reading& reading, const Unit& unit, const MorseTable&
   return signal;
 }
 
+// For each run of a fold, the share (by weight) of the repetitions that
+// cover it whole and show it as the fold does: a fade in one repetition, or
+// a cycle that lays unlike stretches together, leaves runs that most do not.
+std::vector<float> agreementOf(std::span<const Run> runs, const Fold& fold,
+                               std::span<const float> normalized, std::span<const float> weight) {
+  std::vector<float> agreement;
+  const std::size_t bins = fold.profile.size();
+  const auto n = static_cast<std::ptrdiff_t>(normalized.size());
+  for (const Run& run : runs) {
+    double agree = 0, total = 0;
+    for (std::size_t r = 0; r < fold.starts.size(); ++r) {
+      double sum = 0, weights = 0;
+      bool whole = true;
+      for (double f = run.start; f < run.start + run.length && whole; ++f) {
+        const std::ptrdiff_t t = fold.frameOf(r, static_cast<std::size_t>(std::fmod(f, static_cast<double>(bins))));
+        whole = t >= 0 && t < n;
+        if (!whole) break;
+        sum += static_cast<double>(weight[static_cast<std::size_t>(t)]) * normalized[static_cast<std::size_t>(t)];
+        weights += weight[static_cast<std::size_t>(t)];
+      }
+      if (!whole || weights <= 0) continue;
+      const bool shows = run.tone ? sum / weights > 0.5 : sum / weights < 0.5;
+      agree += shows ? weights : 0;
+      total += weights;
+    }
+    agreement.push_back(total > 0 ? static_cast<float>(agree / total) : 1.0f);
+  }
+  return agreement;
+}
+
 struct FoldedReading {
   HeardSignal signal;
   int alike = 0;  // sections of the cycle read the same: more than one, and the cycle is a multiple
   // How far the repetitions stray from their fold, per degree of freedom
   // left: the wrong cycle lays unlike stretches over one another.
   double misfit = 0;
-  std::vector<std::uint8_t> keyed;  // per frame, as the reading has it
+  std::vector<std::uint8_t> keyed;  // per frame, as the reading has it: kKeyed, kUnkeyed or kUnsure
 };
 
 // Read from the repetitions folded over one cycle.
@@ -104,8 +135,9 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   if (!measured) return std::nullopt;
   const std::optional<Polarity> polarity = polarityOf(measured->runs, measured->unit, true);
   if (!polarity) return std::nullopt;
+  const std::vector<float> agreement = agreementOf(measured->runs, fold, normalized, weight);
   const std::vector<Reading> readings =
-      readSections(measured->runs, measured->unit, true, *polarity, table);
+      readSections(measured->runs, measured->unit, true, *polarity, table, agreement);
   const Reading* reading = longest(readings);
   if (reading == nullptr) return std::nullopt;
   FoldedReading out{signalOf(*reading, measured->unit, table), 0, 0, {}};
@@ -138,17 +170,17 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   const std::vector<float> filteredProfile = boxcar(fold.profile, kMisfitSmooth, true);
   const std::vector<float> filtered = boxcar(normalized, kMisfitSmooth, false);
   double misfit = 0, weights = 0;
-  std::vector<bool> binKeyed(fold.profile.size(), false);
+  // A run that is not clear says nothing of either level.
+  std::vector<std::uint8_t> binKeyed(fold.profile.size(), kUnsure);
   for (const Run& run : measured->runs)
     for (double f = run.start; f < run.start + run.length; ++f)
-      binKeyed[static_cast<std::size_t>(std::fmod(f, bins))] = run.tone;
-  out.keyed.assign(normalized.size(), 0);
+      binKeyed[static_cast<std::size_t>(std::fmod(f, bins))] =
+          run.margin < kSureMargin ? kUnsure : run.tone ? kKeyed : kUnkeyed;
+  out.keyed.assign(normalized.size(), kUnsure);
   for (std::size_t r = 0; r < fold.starts.size(); ++r) {
-    const auto from = static_cast<std::ptrdiff_t>(std::lround(fold.starts[r]));
-    const auto to = r + 1 < fold.starts.size() ? static_cast<std::ptrdiff_t>(std::lround(fold.starts[r + 1]))
-                                               : from + static_cast<std::ptrdiff_t>(bins);
-    for (std::ptrdiff_t t = std::max<std::ptrdiff_t>(from, 0); t < std::min<std::ptrdiff_t>(to, static_cast<std::ptrdiff_t>(n)); ++t) {
-      const std::size_t bin = std::min(static_cast<std::size_t>(t - from), binKeyed.size() - 1);
+    for (std::size_t bin = 0; bin < binKeyed.size(); ++bin) {
+      const std::ptrdiff_t t = fold.frameOf(r, bin);
+      if (t < 0 || t >= static_cast<std::ptrdiff_t>(n)) continue;
       const auto frame = static_cast<std::size_t>(t);
       out.keyed[frame] = binKeyed[bin];
       const double error = filtered[frame] - filteredProfile[bin];
@@ -219,8 +251,8 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   // best chosen; its levels then measured again from the frames its reading
   // says are keyed and not, and read once more. Repetition by repetition
   // only when nothing folds.
-  std::optional<FoldedReading> chosen;
-  double chosenCycle = 0;
+  std::optional<FoldedReading> chosen, multiple;
+  double chosenCycle = 0, multipleCycle = 0;
   const std::vector<float> smooth = boxcar(power, kShortSmooth, false);
   // Cycles are long: an envelope smoothed over 100 ms shows them through more noise.
   const std::vector<float> cycleEnvelope = boxcar(normalized, kCycleSmooth, false);
@@ -229,7 +261,16 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
     const double cycle = refineCycle(cycleEnvelope, weight, cycles[c]);
     std::optional<FoldedReading> folded = readFolded(normalized, weight, cycle, table);
     if (!folded) continue;
-    if (folded->alike > 1) cycles.push_back(cycle / folded->alike);
+    // A cycle holding the ident more than once is a multiple of the true one:
+    // that is tried, and this kept only in case nothing else reads.
+    if (folded->alike > 1) {
+      cycles.push_back(cycle / folded->alike);
+      if (!multiple) {
+        multiple = std::move(folded);
+        multipleCycle = cycle;
+      }
+      continue;
+    }
     // The same reading at a shorter cycle is the cycle: a longer one holds it twice.
     const bool same = chosen && chosen->signal.heard == folded->signal.heard &&
                       chosen->signal.polarity == folded->signal.polarity;
@@ -237,6 +278,10 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
       chosen = std::move(folded);
       chosenCycle = cycle;
     }
+  }
+  if (!chosen && multiple) {
+    chosen = std::move(multiple);
+    chosenCycle = multipleCycle;
   }
   std::optional<HeardSignal> signal;
   Levels final = levels;

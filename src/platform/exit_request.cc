@@ -25,9 +25,8 @@ void makePipe() { gWakePipe = openSelfPipe(); }
 // The signals whose default action ends the program. Each is caught so that
 // the program unwinds, puts the terminal back and closes its sound file, then
 // ends with 128 + the signal's number.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,  SIGUSR1,
-                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
-                                  SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
+constexpr int kEndingSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 // Faults and abort(). Sent from outside, they unwind like the others; a real
 // fault (or the program's own abort()) cannot be unwound, so the terminal is
 // put back in the handler and the signal goes on to the handler that was
@@ -93,7 +92,10 @@ void installExitSignals() {
   sigemptyset(&fault.sa_mask);
   for (std::size_t i = 0; i < std::size(kFaultSignals); ++i)
     sigaction(kFaultSignals[i], &fault, &gFaultSaved[i]);
+  // A closed pipe or a file size limit fails the write, which says so, rather
+  // than ending the program unannounced.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void armEmergencyRestore(int fd, const termios& modes, std::string_view text) noexcept {

@@ -94,6 +94,31 @@ python3 "$(dirname "$0")/wav_check.py" header "$wav" >/dev/null ||
   { echo "FAIL: --render wrote a bad file"; failures=$((failures + 1)); }
 rm -f "$wav"
 
+# What a WAV file cannot hold is refused before anything is written, and a write
+# that fails (here a file size limit, as a full disk would) is reported and its
+# partial file removed.
+# (Under a file size limit, so that a render that is not refused cannot fill the disk.)
+(trap '' XFSZ; ulimit -f 1024
+  "$BIN" --render +KRT --wav "$wav" --repeats 999999999 --speed 32 </dev/null >"$out" 2>"$err")
+status=$?
+if [ "$status" = 2 ] && grep -q "repeats would pass the 4 GiB a WAV file can hold (1860 fit)" "$err" &&
+    [ ! -e "$wav" ]; then
+  echo "ok: a render a WAV file cannot hold is refused up front"
+else
+  echo "FAIL: an oversized render -> status $status, $(cat "$err"), file: $(ls "$wav" 2>&1)"
+  rm -f "$wav"
+  failures=$((failures + 1))
+fi
+(trap '' XFSZ; ulimit -f 64; "$BIN" --render +KRT --wav "$wav" --repeats 20 </dev/null >"$out" 2>"$err")
+status=$?
+if [ "$status" = 2 ] && grep -q "^varnolt: cannot write $wav" "$err" && [ ! -e "$wav" ]; then
+  echo "ok: a render that cannot be written says why and leaves nothing"
+else
+  echo "FAIL: a failed render -> status $status, $(cat "$err"), file: $(ls "$wav" 2>&1)"
+  rm -f "$wav"
+  failures=$((failures + 1))
+fi
+
 # Only a new file, an empty one or a WAV file takes the recording; anything else
 # is refused before anything is written or the screen starts.
 notes=$(mktemp)

@@ -62,7 +62,7 @@ status=$?
 # What does not go with --listen.
 for args in "--listen --wav x.wav $work/silence.wav" "--listen --mute" "--source null.monitor" \
   "$work/silence.wav" "--listen --source null.monitor $work/silence.wav" "--listen --solve FA=" \
-  "--listen --source" "--listen --beacons x.csv $work/silence.wav"; do
+  "--listen --source"; do
   # shellcheck disable=SC2086
   "$BIN" $args </dev/null >"$work/out" 2>"$work/err"
   status=$?

@@ -47,7 +47,11 @@ class Sink {
 // Silence on the steady clock, going on from `playedFrame` heard and
 // `writtenFrame` written (both 0 for a fresh start).
 std::unique_ptr<Sink> openClockSink(uint64_t playedFrame = 0, uint64_t writtenFrame = 0);
-// A WAV file written in real time; null and *why if it cannot be created.
+// The most sample data a WAV file's size fields can give, in bytes (even).
+inline constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFu - 36 - 1;
+// A WAV file written in real time; null and *why if it cannot be created. A
+// write that fails, or that would pass kMaxWavDataBytes, keeps what fits,
+// leaves the header true to it and fails.
 std::unique_ptr<Sink> openWavSink(const std::string& path, std::string* why);
 // The sound server, waiting at most `timeout` for it to answer and giving up
 // at once when `stop` is requested; null and *why when there is none to talk to.

@@ -100,11 +100,16 @@ class SinkTonePlayer final : public TonePlayer {
     std::string ignored;
     sink_->played(&played, &ignored);
     uint64_t end = 0;
+    std::optional<std::string> untold;
     {
       MutexLock lock(mutex_);
       end = timeline_.end;
+      untold = std::move(pendingNotice_);
+      pendingNotice_.reset();
     }
     sink_->close(std::max(played, end));
+    // A failure no request has passed on yet is still told.
+    if (untold) notice_(*untold);
   }
 
   void playMusic(std::string_view music) override {

@@ -1,16 +1,19 @@
-// A tone player that renders straight into a WAV file as fast as the machine
-// can: the same parser and the same samples as the live player, no pacing.
+// Rendering straight into a WAV file as fast as the machine can: the same
+// parser and the same samples as the live player, no pacing.
 #pragma once
 
-#include <memory>
+#include <optional>
+#include <span>
 #include <string>
-
-#include "console/seam.h"
+#include <string_view>
 
 namespace varnolt {
 
-// nullptr and *error when the file cannot be created. The file is complete
-// once the player is destroyed.
-std::unique_ptr<TonePlayer> makeWavRenderer(const std::string& path, std::string* error);
+// Plays the requests of `setup` once and those of `pass` `repeats` times into
+// a new WAV file at `path`. Nothing when all of it was written; otherwise one
+// line saying why, and no file is left: none is made at all for sound that
+// would pass what a WAV file can hold, and one whose write failed is removed.
+std::optional<std::string> renderWav(const std::string& path, std::span<const std::string> setup,
+                                     std::span<const std::string_view> pass, int repeats);
 
 }  // namespace varnolt

@@ -39,7 +39,7 @@ std::array<unsigned char, kHeaderBytes> header(uint32_t dataBytes) {
 }
 
 uint32_t cappedSize(uint64_t dataBytes) {
-  return static_cast<uint32_t>(std::min<uint64_t>(dataBytes, 0xFFFFFFFFu - 36 - 1));
+  return static_cast<uint32_t>(std::min<uint64_t>(dataBytes, kMaxWavDataBytes));
 }
 
 // Writes all of `data` at byte `offset` of the file.
@@ -71,14 +71,28 @@ class WavSink final : public Sink {
   bool write(uint64_t atFrame, std::span<const int16_t> frames, std::string* why) override {
     const size_t count = frames.size();
     clock_.written = std::max(clock_.written, atFrame + count);
+    // The size fields hold no more: what fits is kept and the recording ends there.
+    const uint64_t room = kMaxWavDataBytes / 2 - std::min(atFrame, kMaxWavDataBytes / 2);
+    const bool full = count > room;
+    const size_t kept = full ? static_cast<size_t>(room) : count;
     // Samples are stored little-endian, as on every machine this builds for.
-    bool ok = writeAllAt(fd_, frames.data(), count * 2, kHeaderBytes + atFrame * 2);
-    if (ok && (atFrame + count) * 2 > dataBytes_) {
-      dataBytes_ = (atFrame + count) * 2;
+    bool ok = writeAllAt(fd_, frames.data(), kept * 2, kHeaderBytes + atFrame * 2);
+    if (ok && (atFrame + kept) * 2 > dataBytes_) {
+      dataBytes_ = (atFrame + kept) * 2;
       ok = writeSizes();
     }
-    if (!ok) *why = "cannot write " + path_ + " (" + std::strerror(errno) + ")";
-    return ok;
+    if (!ok) {
+      *why = "cannot write " + path_ + " (" + std::strerror(errno) + ")";
+      // A piece written in part lies past the size the header gives: cut it off.
+      [[maybe_unused]] const int cut =
+          ftruncate(fd_, static_cast<off_t>(kHeaderBytes + dataBytes_));
+      return false;
+    }
+    if (full) {
+      *why = path_ + " holds the 4 GiB a WAV file can: the recording ends there";
+      return false;
+    }
+    return true;
   }
 
   // The file ends where the sound heard or queued ended, not with the silence

@@ -1,0 +1,164 @@
+#include "driver/listen_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/seam.h"
+
+namespace varnolt {
+namespace {
+
+// Silence at 8 kHz, in reads of at most `block` samples, then one of the ways
+// a source ends: its end, a failure, or an exit request (live).
+class FakeSource final : public AudioSource {
+ public:
+  enum class End { kEnd, kFailure, kExit };
+  FakeSource(std::size_t samples, End end, std::optional<std::size_t> length = std::nullopt)
+      : left_(samples), length_(length), end_(end) {}
+  double sampleRate() const override { return 8000; }
+  std::size_t read(std::span<float> mono) override {
+    const std::size_t count = std::min({mono.size(), left_, std::size_t{800}});
+    std::fill_n(mono.begin(), count, 0.0F);
+    left_ -= count;
+    read_ += count;
+    if (count > 0) return count;
+    if (end_ == End::kExit) throw ProgramExit{130};
+    if (end_ == End::kFailure) failure_ = "the sound server went away (Connection terminated)";
+    return 0;
+  }
+  std::optional<double> fractionRead() const override {
+    if (!length_) return std::nullopt;
+    return static_cast<double>(read_) / static_cast<double>(*length_);
+  }
+  std::string failure() const override { return failure_; }
+
+ private:
+  std::size_t left_;
+  std::size_t read_ = 0;
+  std::optional<std::size_t> length_;
+  End end_;
+  std::string failure_;
+};
+
+struct Output {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string readBack(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::fclose(file);
+  return text;
+}
+
+template <typename Mode>
+Output run(Mode mode) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = mode(out, err);
+  return {status, readBack(out), readBack(err)};
+}
+
+TEST(ListenFilesMode, ADamagedRecordingIsReportedUpToTheDamageAndCountsAsUnreadable) {
+  ListenOptions options;
+  options.files = {"cut.flac"};
+  const OpenAudio open = [](const std::string&, std::string*) {
+    return std::make_unique<FakeSource>(16000, FakeSource::End::kFailure);
+  };
+  const Output got =
+      run([&](std::FILE* out, std::FILE* err) { return listenFilesMode(options, open, out, err); });
+  EXPECT_EQ(got.status, 2);
+  EXPECT_EQ(got.out, "cut.flac: 2.0 s, no tone\n");
+  EXPECT_EQ(got.err,
+            "varnolt: cut.flac: damaged after 2.0 s (the sound server went away (Connection "
+            "terminated))\n");
+}
+
+TEST(ListenFilesMode, TheProgressLineIsRedrawnInPlaceAndClearedBeforeTheReport) {
+  ListenOptions options;
+  options.files = {"night.wav"};
+  options.statusColumns = 12;  // "100%  night.wav" does not fit: cut
+  const OpenAudio open = [](const std::string&, std::string*) {
+    return std::make_unique<FakeSource>(16000, FakeSource::End::kEnd, 16000);
+  };
+  const Output got =
+      run([&](std::FILE* out, std::FILE* err) { return listenFilesMode(options, open, out, err); });
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.err.find("\r  5%  night\x1b[K"), std::string::npos) << got.err;
+  EXPECT_NE(got.err.find("\r100%  night\x1b[K"), std::string::npos) << got.err;
+  EXPECT_TRUE(got.err.ends_with("\r\x1b[K")) << got.err;
+  // Each percent once: 800 samples a read, 20 reads.
+  EXPECT_EQ(std::count(got.err.begin(), got.err.end(), '\r'), 21) << got.err;
+}
+
+TEST(ListenLiveMode, EndsWithTheSummaryOnAnExitRequestOrWithTheNoticeWhenTheServerGoes) {
+  struct Case {
+    const char* name;
+    FakeSource::End end;
+    int status;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"Ctrl-C", FakeSource::End::kExit, 130, ""},
+      {"server gone", FakeSource::End::kFailure, 2,
+       "varnolt: Sound is off: the sound server went away (Connection terminated)\n"},
+  };
+  for (const Case& c : cases) {
+    ListenOptions options;
+    options.source = "receiver.monitor";
+    const OpenAudio open = [&](const std::string& name, std::string*) {
+      EXPECT_EQ(name, "receiver.monitor");
+      return std::make_unique<FakeSource>(24000, c.end);
+    };
+    const Output got = run(
+        [&](std::FILE* out, std::FILE* err) { return listenLiveMode(options, open, out, err); });
+    EXPECT_EQ(got.status, c.status) << c.name;
+    EXPECT_EQ(got.out, "receiver.monitor: 3.0 s, no tone\n") << c.name;
+    EXPECT_EQ(got.err, c.err) << c.name;
+  }
+}
+
+TEST(ListenLiveMode, NoSourceGivesTheOneLineNoticeAndAnExitWhileOpeningItsStatus) {
+  ListenOptions options;
+  const OpenAudio none = [](const std::string&, std::string* why) {
+    *why = "no sound server (Connection refused)";
+    return std::unique_ptr<AudioSource>();
+  };
+  Output got =
+      run([&](std::FILE* out, std::FILE* err) { return listenLiveMode(options, none, out, err); });
+  EXPECT_EQ(got.status, 2);
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, "varnolt: Sound is off: no sound server (Connection refused)\n");
+
+  const OpenAudio interrupted = [](const std::string&,
+                                   std::string*) -> std::unique_ptr<AudioSource> {
+    throw ProgramExit{143};
+  };
+  got = run([&](std::FILE* out, std::FILE* err) {
+    return listenLiveMode(options, interrupted, out, err);
+  });
+  EXPECT_EQ(got.status, 143);
+  EXPECT_EQ(got.out, "");
+}
+
+TEST(ListenLiveMode, TheJsonSummaryNamesTheSource) {
+  ListenOptions options;
+  options.json = true;
+  const OpenAudio open = [](const std::string&, std::string*) {
+    return std::make_unique<FakeSource>(8000, FakeSource::End::kExit);
+  };
+  const Output got =
+      run([&](std::FILE* out, std::FILE* err) { return listenLiveMode(options, open, out, err); });
+  EXPECT_EQ(got.status, 130);
+  EXPECT_EQ(got.out, "{\"source\":\"default source\",\"seconds\":1.0,\"signals\":[]}\n");
+}
+
+}  // namespace
+}  // namespace varnolt
