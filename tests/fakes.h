@@ -13,6 +13,18 @@
 
 namespace varnolt::testing {
 
+// The text rows of `screen` alone, trailing blanks trimmed.
+inline std::string screenText(const Screen& screen) {
+  std::string out;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    std::string line;
+    for (int c = 1; c <= Screen::kCols; ++c) line += screen.at(r, c).ch;
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + '\n';
+  }
+  return out;
+}
+
 // Thrown status when the script has no key left for a wait.
 constexpr int kScriptEnded = -1;
 

@@ -87,7 +87,7 @@ TEST(Playback, RepeatsUntilAKeyIsPressedAndTakesOnlyThatKey) {
   s.run();
   EXPECT_EQ(joined(s.tone.requests), "O4MN T150 L9 A P1 L9 A P1 L9 A P1");
   // The key ended the repetition and did not become part of the next line.
-  EXPECT_NE(s.console.screen().text().find("or 'end':\n?\n"), std::string::npos);
+  EXPECT_NE(screenText(s.console.screen()).find("or 'end':\n?\n"), std::string::npos);
 }
 
 TEST(Playback, HintIsShownOnceFromColumn15) {
@@ -95,7 +95,7 @@ TEST(Playback, HintIsShownOnceFromColumn15) {
   s.terminal.type(kToFirstPrompt);
   s.terminal.type("E\n+\n +\n ");
   s.run();
-  const std::string text = s.console.screen().text();
+  const std::string text = screenText(s.console.screen());
   const std::string hint = "\n              (press a key to stop the repetition)\n";
   ASSERT_NE(text.find(hint), std::string::npos) << text;
   EXPECT_EQ(text.find(hint), text.rfind(hint));

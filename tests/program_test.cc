@@ -72,7 +72,7 @@ TEST(Farewell, EndsWithStatusZeroAfterOneAndAHalfSeconds) {
     s.terminal.type(word);
     EXPECT_EQ(s.run(), 0) << word;
     EXPECT_DOUBLE_EQ(s.clock.waited(), 1.5);
-    const std::string text = s.console.screen().text();
+    const std::string text = screenText(s.console.screen());
     EXPECT_NE(text.find("\n  Thanks for using VARNOLT!\n"), std::string::npos) << text;
   }
 }
@@ -83,7 +83,7 @@ TEST(KeyWaits, KeyEndingAWaitNeverReachesTheNextLine) {
   Session s;
   s.terminal.type("xyE\n");
   s.run();
-  EXPECT_NE(s.console.screen().text().find("? E\n"), std::string::npos);
+  EXPECT_NE(screenText(s.console.screen()).find("? E\n"), std::string::npos);
   EXPECT_EQ(s.tone.requests, std::vector<std::string>{});
 }
 
@@ -93,7 +93,7 @@ TEST(KeyWaits, ExtendedKeyEndsAWaitAsOneKey) {
   s.terminal.press(kKeyOtherExtended);
   s.terminal.type("KRT\n");
   s.run();
-  EXPECT_NE(s.console.screen().text().find("? KRT\n"), std::string::npos);
+  EXPECT_NE(screenText(s.console.screen()).find("? KRT\n"), std::string::npos);
 }
 
 }  // namespace

@@ -17,25 +17,23 @@ std::vector<IdentBeacons> matchIdents(const BeaconList& list, std::span<const st
     matches.push_back({idents[i], {}});
     wanted[bareIdent(idents[i])].push_back(i);
   }
-  const auto distance = [&](const Beacon* beacon) { return std::abs(beacon->khz - tuning->khz); };
+  // Tuned, the beacons nearest the frequency come first; untuned, the lowest.
+  const auto order = [&](const Beacon* beacon) {
+    return tuning ? std::abs(beacon->khz - tuning->khz) : beacon->khz;
+  };
   for (const Beacon& beacon : list.beacons) {
     const auto found = wanted.find(beacon.ident);
     if (found == wanted.end()) continue;
-    if (tuning && !(std::abs(beacon.khz - tuning->khz) <= tuning->toleranceKhz)) continue;
+    if (tuning && !(order(&beacon) <= tuning->toleranceKhz)) continue;
     for (std::size_t i : found->second) matches[i].beacons.push_back(&beacon);
   }
-  for (IdentBeacons& match : matches) {
-    if (tuning)
-      std::stable_sort(match.beacons.begin(), match.beacons.end(),
-                       [&](const Beacon* a, const Beacon* b) { return distance(a) < distance(b); });
-    else
-      std::stable_sort(match.beacons.begin(), match.beacons.end(),
-                       [](const Beacon* a, const Beacon* b) { return a->khz < b->khz; });
-  }
+  for (IdentBeacons& match : matches)
+    std::stable_sort(match.beacons.begin(), match.beacons.end(),
+                     [&](const Beacon* a, const Beacon* b) { return order(a) < order(b); });
   if (tuning) {
     const auto nearest = [&](const IdentBeacons& match) {
       return match.beacons.empty() ? std::numeric_limits<double>::infinity()
-                                   : distance(match.beacons.front());
+                                   : order(match.beacons.front());
     };
     std::stable_sort(
         matches.begin(), matches.end(),

@@ -13,6 +13,7 @@ namespace {
 
 using testing::FakeClock;
 using testing::ScriptedTerminal;
+using testing::screenText;
 
 struct Item {
   std::string text;
@@ -162,7 +163,7 @@ TEST_P(ReadTest, DeliversTheItem) {
   Console console(terminal, clock);
   EXPECT_EQ(console.readLine(), c.delivered);
   EXPECT_EQ(terminal.bells(), c.bells);
-  const std::string text = console.screen().text();
+  const std::string text = screenText(console.screen());
   int redos = 0;
   for (std::size_t at = text.find("Redo from start"); at != std::string::npos;
        at = text.find("Redo from start", at + 1))
@@ -179,7 +180,7 @@ TEST(Console, ReadLineStopsAt255CharactersAndWrapsTheEcho) {
   FakeClock clock;
   Console console(terminal, clock);
   EXPECT_EQ(console.readLine(), std::string(255, 'E'));
-  const std::string text = console.screen().text();
+  const std::string text = screenText(console.screen());
   // "? " and 255 characters: rows of 80, 80, 80 and 17.
   EXPECT_EQ(text.substr(0, 82), "? " + std::string(78, 'E') + "\n" + "E");
   EXPECT_EQ(console.screen().row, 5);
@@ -197,7 +198,7 @@ TEST(Console, EchoThatWrapsOnRow24ScrollsAndStaysWhole) {
   terminal.press(kKeyDelete);
   terminal.type("\n");
   EXPECT_EQ(console.readLine(), std::string(99, 'A'));
-  const std::string text = console.screen().text();
+  const std::string text = screenText(console.screen());
   EXPECT_NE(text.find("? " + std::string(78, 'A') + "\n" + std::string(21, 'A') + "\n"),
             std::string::npos)
       << text;

@@ -25,15 +25,4 @@ std::string Screen::dump() const {
   return out;
 }
 
-std::string Screen::text() const {
-  std::string out;
-  for (int r = 1; r <= kRows; ++r) {
-    std::string line;
-    for (int c = 1; c <= kCols; ++c) line += at(r, c).ch;
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += line + '\n';
-  }
-  return out;
-}
-
 }  // namespace varnolt

@@ -35,8 +35,6 @@ struct Screen {
   // Text of every row (trailing blanks kept), a colour map with one symbol per cell
   // (0-9 then a-v for colours 10-31) and the cursor; what golden files hold.
   std::string dump() const;
-  // The text rows alone, trailing blanks trimmed.
-  std::string text() const;
 };
 
 }  // namespace varnolt
