@@ -366,7 +366,7 @@ int main(int argc, char** argv) {
         terminal->notice(line);
         if (recording) recordingStopped = line;
       },
-      &error);
+      &error, [&](std::string_view line) { terminal->postNotice(line); });
   if (!tone) {
     terminal.reset();
     std::fprintf(stderr, "varnolt: %s\n", error.c_str());

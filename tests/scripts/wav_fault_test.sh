@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An interactive recording that the file stops taking (a full disk; here a
-# file size limit): the screen says so, the program goes on with the same
+# file size limit): the screen says so at once, the program goes on with the same
 # timing, its own end keeps its status, a line on standard error says the
 # recording is incomplete, and the file is a valid WAV of what was written.
 set -euo pipefail
@@ -50,7 +50,9 @@ tx kill-server 2>/dev/null || true
 echo "== the limit is met before anything is played"
 socket="varnolt-test-$$-idle"
 start_limited
-sleep 4  # the silence written ahead of the title passes the limit
+# The silence written ahead while the title waits passes the limit, and the
+# screen says so then, not at the first play.
+expect_text "cannot write $work/rec.wav"
 tx send-keys -t 0 Space
 sleep 0.3
 tx send-keys -t 0 Space

@@ -16,11 +16,36 @@ std::unique_ptr<Sink> openDevice(bool first, std::stop_token stop, std::string* 
   return openPulseSink(why, first ? kFirstOpenTimeout : kReopenTimeout, std::move(stop));
 }
 
+// A recording that stops is told at once, not at the next play request: a
+// failed write passes its reason on from the render thread (outside the
+// player's lock, where sink writes happen).
+class TellingSink final : public Sink {
+ public:
+  TellingSink(std::unique_ptr<Sink> inner, std::function<void(std::string_view)> tell)
+      : inner_(std::move(inner)), tell_(std::move(tell)) {}
+
+  bool played(uint64_t* frames, std::string* why) override { return inner_->played(frames, why); }
+  bool write(uint64_t atFrame, std::span<const int16_t> frames, std::string* why) override {
+    if (inner_->write(atFrame, frames, why)) return true;
+    if (!told_) tell_("Sound is off: " + *why);
+    told_ = true;
+    return false;
+  }
+  void close(uint64_t endFrame) override { inner_->close(endFrame); }
+  uint64_t rewriteMargin() const override { return inner_->rewriteMargin(); }
+
+ private:
+  std::unique_ptr<Sink> inner_;
+  std::function<void(std::string_view)> tell_;
+  bool told_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
                                            std::function<void(std::string_view)> notice,
-                                           std::string* error) {
+                                           std::string* error,
+                                           std::function<void(std::string_view)> stopped) {
   std::unique_ptr<Sink> sink;
   std::string why;
   switch (options.mode) {
@@ -33,6 +58,7 @@ std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
         *error = why;
         return nullptr;
       }
+      if (stopped) sink = std::make_unique<TellingSink>(std::move(sink), std::move(stopped));
       break;
     case SoundMode::kDevice:
       quietPulseLog();

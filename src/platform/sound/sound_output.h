@@ -23,8 +23,12 @@ struct SoundOptions {
 // device is opened off the calling thread; a missing or lost one is tried
 // again on every play request, and its return is told too.
 // Returns nullptr and sets *error only when the WAV file cannot be created.
+// With kWav, `stopped` (when given) hears the same line at once, on the
+// player's own thread, when the file stops taking the recording: it must be
+// safe to call from any thread.
 std::unique_ptr<TonePlayer> makeTonePlayer(const SoundOptions& options,
                                            std::function<void(std::string_view)> notice,
-                                           std::string* error);
+                                           std::string* error,
+                                           std::function<void(std::string_view)> stopped = {});
 
 }  // namespace varnolt

@@ -140,7 +140,10 @@ NcursesTerminal::NcursesTerminal(::screen* curses, std::unique_ptr<ResizeSignal>
   }
 }
 
-NcursesTerminal::~NcursesTerminal() { close(); }
+NcursesTerminal::~NcursesTerminal() {
+  close();
+  closeSelfPipe(postedWake_);
+}
 
 void NcursesTerminal::close() {
   if (!open_) return;
@@ -173,6 +176,14 @@ void NcursesTerminal::notice(std::string_view line) {
   notice_ = line;
   noticeShown_ = true;
   render(false);
+}
+
+void NcursesTerminal::postNotice(std::string_view line) {
+  {
+    std::lock_guard lock(postedMutex_);
+    posted_ = std::string(line);
+  }
+  wakeSelfPipe(postedWake_);
 }
 
 void NcursesTerminal::closeShowing(const Screen& screen) {
@@ -264,11 +275,22 @@ int NcursesTerminal::takeKey() {
 }
 
 void NcursesTerminal::service(int timeoutMs) {
-  pollfd fds[] = {{STDIN_FILENO, POLLIN, 0}, {exitWakeFd(), POLLIN, 0}, {resize_->fd(), POLLIN, 0}};
-  const int ready = poll(fds, 3, timeoutMs);
+  pollfd fds[] = {{STDIN_FILENO, POLLIN, 0},
+                  {exitWakeFd(), POLLIN, 0},
+                  {resize_->fd(), POLLIN, 0},
+                  {postedWake_.read, POLLIN, 0}};
+  const int ready = poll(fds, 4, timeoutMs);
   throwIfExitRequested();
   if (ready <= 0) return;  // timed out, or a signal (handled on the next round)
   if (fds[2].revents != 0 && resize_->take()) resized();
+  if (fds[3].revents != 0 && drainSelfPipe(postedWake_)) {
+    std::optional<std::string> line;
+    {
+      std::lock_guard lock(postedMutex_);
+      line.swap(posted_);
+    }
+    if (line) notice(*line);
+  }
   if (fds[0].revents != 0 && !readInput()) {
     // Readable yet nothing to read: end of input, the terminal has gone.
     requestExit(kEndOfInputStatus);

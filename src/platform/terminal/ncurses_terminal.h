@@ -11,11 +11,13 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/seam.h"
+#include "platform/self_pipe.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/resize_signal.h"
 
@@ -46,6 +48,9 @@ class NcursesTerminal final : public Terminal {
   // A line shown outside the model: on terminal row 25 when there is one, else
   // over row 24 until the next key is taken. Program thread only.
   void notice(std::string_view line);
+  // The same from any thread: shown at once, by the program thread's wait for
+  // keys (which it wakes), or at its next look at the keyboard.
+  void postNotice(std::string_view line);
   // Leaves full-screen mode and prints rows 1-24 of `screen` with their colours
   // on the normal screen, so they stay visible above the shell prompt.
   void closeShowing(const Screen& screen);
@@ -78,6 +83,9 @@ class NcursesTerminal final : public Terminal {
   const Screen* model_ = nullptr;
   std::string notice_;
   bool noticeShown_ = false;
+  std::mutex postedMutex_;
+  std::optional<std::string> posted_;  // guarded by postedMutex_
+  SelfPipe postedWake_ = openSelfPipe();
   bool colours_ = false;
   bool brightPalette_ = false;
   bool open_ = true;
