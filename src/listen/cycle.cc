@@ -171,11 +171,18 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
   if (slack == 0) return fold;
   const auto reach = static_cast<std::ptrdiff_t>(slack);
   // Each repetition moved as a whole, twice over; then each of its stretches.
+  // The gaps between repeats wander and their wandering adds up, so each
+  // repetition is looked for a cycle on from its neighbour, outwards from
+  // the middle one.
+  const std::size_t middle = fold.starts.size() / 2;
+  const auto place = [&](std::size_t r, double guess) {
+    fold.starts[r] = guess;
+    fold.starts[r] = static_cast<double>(std::lround(guess) + bestShift(r, 0, bins, 0, reach));
+  };
   for (int pass = 0; pass < 2; ++pass) {
-    for (std::size_t r = 0; r < fold.starts.size(); ++r) {
-      const std::ptrdiff_t shift = bestShift(r, 0, bins, 0, reach);
-      fold.starts[r] = static_cast<double>(std::lround(fold.starts[r]) + shift);
-    }
+    place(middle, fold.starts[middle]);
+    for (std::size_t r = middle + 1; r < fold.starts.size(); ++r) place(r, fold.starts[r - 1] + cycle);
+    for (std::size_t r = middle; r-- > 0;) place(r, fold.starts[r + 1] - cycle);
     fill();
   }
   for (std::size_t r = 0; r < fold.starts.size(); ++r)

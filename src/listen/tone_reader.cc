@@ -18,6 +18,7 @@ constexpr std::size_t kShortSmooth = 8;   // frames: 40 ms, shorter than any ele
 constexpr std::size_t kCycleSmooth = 20;
 constexpr std::size_t kMostSlack = 40;  // frames: 200 ms
 constexpr float kSureMargin = 0.5f;
+constexpr std::size_t kEdgeFrames = 20;  // 100 ms
 constexpr std::size_t kMisfitSmooth = 16;  // the same for every cycle tried, so their misfits compare
 constexpr double kSteadyShare = 0.3;      // keyed contrast below this share of the level: no keying
 constexpr double kNoiseBandHz = 2500;
@@ -245,6 +246,9 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
     normalized[i] = (power[i] - levels.low[i]) / levels.contrast[i];
     weight[i] = levels.contrast[i] * levels.contrast[i];
   }
+  // The first and last frames hold the filter's start and end, not the beacon.
+  for (std::size_t i = 0; i < std::min(kEdgeFrames, power.size()); ++i)
+    weight[i] = weight[power.size() - 1 - i] = 0;
   out.recentKeying = recentKeyingOf(normalized);
 
   // Every cycle the envelope may repeat at, read; the one the repetitions fit
