@@ -11,7 +11,7 @@ namespace varnolt::listen {
 constexpr double kEnvelopeRate = 200;  // 5 ms a frame: a 20 WPM dot is 12 frames
 
 struct Baseband {
-  std::vector<float> power;   // |z|^2 at kEnvelopeRate, aligned with the input
+  std::vector<float> power;     // |z|^2 at kEnvelopeRate, aligned with the input
   double noiseBandwidthHz = 0;  // of the filter, for the noise that passes it
 };
 
