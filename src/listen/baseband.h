@@ -15,6 +15,11 @@ struct Baseband {
   double noiseBandwidthHz = 0;  // of the filter, for the noise that passes it
 };
 
-Baseband baseband(std::span<const float> samples, double rate, double pitchHz);
+// The band wide enough for keying up to 20 WPM and a few Hz of drift.
+constexpr double kWideBandHz = 20;
+
+// `bandHz` each way from the pitch.
+Baseband baseband(std::span<const float> samples, double rate, double pitchHz,
+                  double bandHz = kWideBandHz);
 
 }  // namespace varnolt::listen

@@ -17,6 +17,7 @@ constexpr double kStretchSeconds = 120;
 constexpr double kShortestStretchSeconds = 3;
 constexpr double kLiveEverySeconds = 10;  // live: read the stretch so far this often
 constexpr double kSamePitchHz = 30;
+constexpr double kNarrowBelowWpm = 10, kNarrowestHz = 10;
 constexpr double kSidebandHz = 100;  // a tone this close reading alike is the same beacon's keying
 
 bool sameBeacon(const HeardSignal& a, const HeardSignal& b, double apartHz) {
@@ -55,6 +56,16 @@ StretchResult readStretch(std::span<const float> samples, double startSeconds,
   for (const Tone& tone : search.tones) {
     ToneReading reading = readTone(baseband(samples, kWorkingRate, tone.pitchHz), tone.pitchHz,
                                    search.noiseDensity, table);
+    // A slow beacon is read again through a band matched to its speed, which
+    // lets less noise in; the clearer reading is kept.
+    if (reading.signal && reading.signal->wpm < kNarrowBelowWpm) {
+      const double band =
+          std::max(kNarrowestHz, kWideBandHz * reading.signal->wpm / kNarrowBelowWpm);
+      ToneReading narrow = readTone(baseband(samples, kWorkingRate, tone.pitchHz, band),
+                                    tone.pitchHz, search.noiseDensity, table);
+      if (narrow.signal && narrow.signal->confidence >= reading.signal->confidence)
+        reading.signal = std::move(narrow.signal);
+    }
     if (result.recentKeying.empty()) {
       result.recentKeying = std::move(reading.recentKeying);
       result.pitchHz = tone.pitchHz;
