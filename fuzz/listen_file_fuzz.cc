@@ -25,8 +25,9 @@ void check(bool ok, const char* what) {
 }
 
 // A few bytes of a compressed format can stand for hours of sound; each run
-// hears at most this much, so one input stays a fraction of a second.
-constexpr double kLongestSeconds = 20;
+// hears at most this much (a few repetitions of a beacon), so one input stays
+// a fraction of a second.
+constexpr double kLongestSeconds = 15;
 
 class Shortened final : public varnolt::AudioSource {
  public:
@@ -81,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   varnolt::ListenOptions options;
   options.files = {"recording"};
-  for (const bool json : {false, true}) {
+  // One report an input, text or JSON by its length, so each run decodes once.
+  {
+    const bool json = size % 2 == 1;
     options.json = json;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
