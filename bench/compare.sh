@@ -12,6 +12,7 @@
 #   --runs N          start-up runs per program (default 15)
 #   --window SECONDS  each CPU window and the timing recordings (default 30)
 #   --long            record the timing for 10 minutes instead
+#   --pipewire        PipeWire's Pulse service as the sound server, not PulseAudio
 set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -31,7 +32,8 @@ while [ $# -gt 0 ]; do
     --runs) runs=${2:?--runs needs a count}; shift 2 ;;
     --window) window=${2:?--window needs seconds}; shift 2 ;;
     --long) timing_seconds=600; shift ;;
-    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --pipewire) export VARNOLT_SOUND_SERVER=pipewire; shift ;;
+    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -87,7 +89,8 @@ stop_pid() {
 
 # --- what it needs -------------------------------------------------------------
 
-bash "$repo/tools/install-deps" cw cwcp morse tmux pulseaudio pulseaudio-utils sox python3 \
+[ "${VARNOLT_SOUND_SERVER:-}" = pipewire ] && extra="pipewire pipewire-pulse wireplumber dbus"
+bash "$repo/tools/install-deps" cw cwcp morse tmux pulseaudio pulseaudio-utils sox python3 ${extra:-} \
   </dev/null || die "cannot install the peers"
 if [ ! -x "$bin" ]; then
   echo "Building $bin"
@@ -99,7 +102,7 @@ fi
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 
 pulse_start </dev/null || die "the private sound server did not start"
-server=$PULSE_PID
+server=$PULSE_SERVER_PIDS
 tx() { tmux -L "$socket" "$@"; }
 # A placeholder window keeps the session; every measured program gets its own.
 tx -f /dev/null new-session -d -s "$session" -x 80 -y 25 "sleep 100000" || die "tmux did not start"

@@ -7,17 +7,21 @@
 # CPU time of every thread of PID so far, in ns. schedstat counts in ns; the
 # tick counts of /proc/PID/stat are only 10 ms fine, too coarse for the leanest
 # peers over 30 s. Falls back to the ticks when schedstat is missing.
+# PID may be a blank-separated list (a server of several processes): the sum.
 bench_cpu_ns() {
-  local pid=$1 total=0 task ns rest
-  if [ -r "/proc/$pid/schedstat" ]; then
-    for task in /proc/"$pid"/task/*/schedstat; do
-      read -r ns rest <"$task" 2>/dev/null || continue
-      total=$((total + ns))
-    done
-    echo "$total"
-  else
-    bench_cpu_ticks "$pid" | awk -v hz="$(getconf CLK_TCK)" '{printf "%d\n", $1 * 1e9 / hz}'
-  fi
+  local pid total=0 task ns rest
+  for pid in $1; do
+    if [ -r "/proc/$pid/schedstat" ]; then
+      for task in /proc/"$pid"/task/*/schedstat; do
+        read -r ns rest <"$task" 2>/dev/null || continue
+        total=$((total + ns))
+      done
+    else
+      ns=$(bench_cpu_ticks "$pid" | awk -v hz="$(getconf CLK_TCK)" '{printf "%d\n", $1 * 1e9 / hz}')
+      total=$((total + ${ns:-0}))
+    fi
+  done
+  echo "$total"
 }
 
 # utime + stime of PID (all threads) in clock ticks, from /proc/PID/stat.
@@ -28,7 +32,8 @@ bench_cpu_ticks() {
 
 # Context switches of every thread of PID so far: how often it wakes.
 bench_wakeups() {
-  cat /proc/"$1"/task/*/status 2>/dev/null |
+  local pid
+  for pid in $1; do cat /proc/"$pid"/task/*/status 2>/dev/null; done |
     awk '/^(voluntary|nonvoluntary)_ctxt_switches/ {n += $2} END {print n + 0}'
 }
 
@@ -43,7 +48,8 @@ bench_memory() {
 # "TID COMM CPU_NS WAKEUPS" per thread of PID, sorted by TID (for join).
 bench_threads() {
   local task
-  for task in /proc/"$1"/task/*; do
+  # shellcheck disable=SC2086 # a list of pids
+  for task in $(printf '/proc/%s/task/* ' $1); do
     printf '%s %s %s %s\n' "${task##*/}" "$(tr -d ' ' <"$task/comm")" \
       "$(awk '{print $1}' "$task/schedstat")" \
       "$(awk '/ctxt_switches/ {n += $2} END {print n + 0}' "$task/status")"

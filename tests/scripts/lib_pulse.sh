@@ -7,10 +7,14 @@
 #   pulse_record_monitor F record the null sink's monitor into F ($rec_pid)
 #   pulse_stop_recording   stop that recorder
 #   pulse_stop             stop what pulse_start and pulse_keep_running started
+# With VARNOLT_SOUND_SERVER=pipewire, PipeWire's Pulse service stands in for
+# PulseAudio (pipewire, its session manager on a private D-Bus, pipewire-pulse;
+# $PULSE_SERVER_PIDS holds them all, $PULSE_PID pipewire-pulse).
 
 PULSE_DIR=""
 PULSE_PID=""
 PULSE_KEEPALIVE_PID=""
+PULSE_SERVER_PIDS=""
 
 pulse_start() {
   PULSE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/varnolt-pulse.XXXXXX") || return 1
@@ -23,7 +27,42 @@ set-default-sink null
 PA
   export PULSE_SERVER="unix:$socket"
   export PULSE_RUNTIME_PATH="$PULSE_DIR/runtime"
-  pulse_restart
+  if [ "${VARNOLT_SOUND_SERVER:-}" = pipewire ]; then
+    pulse_start_pipewire
+  else
+    pulse_restart
+  fi
+}
+
+pulse_start_pipewire() {
+  local runtime="$PULSE_DIR/runtime" pid
+  # pipewire-pulse listens in $PULSE_RUNTIME_PATH.
+  export PULSE_SERVER="unix:$runtime/native"
+  XDG_RUNTIME_DIR="$runtime" HOME="$PULSE_DIR/home" pipewire >"$PULSE_DIR/server.log" 2>&1 &
+  PULSE_SERVER_PIDS=$!
+  sleep 0.3
+  XDG_RUNTIME_DIR="$runtime" HOME="$PULSE_DIR/home" \
+    dbus-run-session -- wireplumber >>"$PULSE_DIR/server.log" 2>&1 &
+  PULSE_SERVER_PIDS="$PULSE_SERVER_PIDS $!"
+  XDG_RUNTIME_DIR="$runtime" HOME="$PULSE_DIR/home" pipewire-pulse >>"$PULSE_DIR/server.log" 2>&1 &
+  PULSE_PID=$!
+  sleep 0.2
+  # The session manager and the D-Bus it runs on, to measure and to stop.
+  for pid in $(pgrep -P "$(echo "$PULSE_SERVER_PIDS" | awk '{print $2}')"); do
+    PULSE_SERVER_PIDS="$PULSE_SERVER_PIDS $pid"
+  done
+  PULSE_SERVER_PIDS="$PULSE_SERVER_PIDS $PULSE_PID"
+  for _ in $(seq 100); do
+    if pactl info >/dev/null 2>&1; then
+      pactl load-module module-null-sink sink_name=null rate=48000 channels=1 >/dev/null &&
+        pactl set-default-sink null && sleep 1 && return 0
+      break
+    fi
+    sleep 0.1
+  done
+  echo "lib_pulse: PipeWire's Pulse service did not start:" >&2
+  cat "$PULSE_DIR/server.log" >&2 2>/dev/null
+  return 1
 }
 
 pulse_restart() {
@@ -33,6 +72,7 @@ pulse_restart() {
     --disallow-exit --use-pid-file=no --log-target=file:"$PULSE_DIR/server.log" \
     >/dev/null 2>&1 &
   PULSE_PID=$!
+  PULSE_SERVER_PIDS=$PULSE_PID
   local i
   for i in $(seq 100); do
     if pactl info >/dev/null 2>&1; then return 0; fi
@@ -77,7 +117,8 @@ pulse_stop_recording() {
 
 pulse_stop() {
   local pid
-  for pid in "$PULSE_KEEPALIVE_PID" "$PULSE_PID"; do
+  # shellcheck disable=SC2086 # a list of pids
+  for pid in "$PULSE_KEEPALIVE_PID" $PULSE_SERVER_PIDS; do
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null
       wait "$pid" 2>/dev/null
@@ -85,6 +126,7 @@ pulse_stop() {
   done
   PULSE_KEEPALIVE_PID=""
   PULSE_PID=""
+  PULSE_SERVER_PIDS=""
   if [ -n "$PULSE_DIR" ]; then rm -rf "$PULSE_DIR"; fi
   PULSE_DIR=""
 }

@@ -44,7 +44,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
 libraries=$(ldd "$root/usr/bin/varnolt")
 for soname in $(objdump -p "$root/usr/bin/varnolt" | awk '$1 == "NEEDED" { print $2 }'); do
-  package=$(owner "$(awk -v s="$soname" '$1 == s { print $3 }' <<<"$libraries")")
+  # ldd names the dynamic loader by its path alone.
+  package=$(owner "$(awk -v s="$soname" '$1 == s { print $3 } $1 ~ "/" s "$" { print $1 }' \
+    <<<"$libraries")")
   if [ -n "$package" ] && grep -qxF "$package" <<<"$depends_names"; then
     ok "Depends has $package for $soname"
   else

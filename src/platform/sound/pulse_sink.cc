@@ -1,10 +1,10 @@
 // The sound device through the PulseAudio client library (also served by
-// PipeWire), loaded on first use. One stream is opened at start-up and kept
-// running; the render thread keeps it fed with silence, so a note never waits
-// for the stream to start. The server is asked for a short latency, so it
+// PipeWire), loaded on first use. One stream is opened by the player's opener
+// thread and kept for the whole run; the render thread feeds it silence ahead
+// of what is heard, so a note never waits for the stream to start, and corks
+// it while nothing sounds. The server is asked for a short latency, so it
 // reads only a little ahead of what is heard: silence queued beyond that is
-// replaced in place (an absolute seek) when a sound comes, and the stream can
-// hold plenty of it while idle without delaying the next note. The played
+// replaced in place (an absolute seek) when a sound comes. The played
 // position is the stream's interpolated time.
 #include <pulse/pulseaudio.h>
 

@@ -255,9 +255,7 @@ class SinkTonePlayer final : public TonePlayer {
       if (target <= writeFrame_) {
         pauseNow = !paused_ && sink_->canPause() && now - lastBusy_ >= kPauseAfter;
         if (!pauseNow) {
-          const auto wake = nextWake();
-          plannedLook_ = wake;
-          while (!workWaiting() && steady_clock::now() < wake) work_.wait_until(lock, wake);
+          sleepUntilWork(lock);
           return true;
         }
       } else {
@@ -273,7 +271,17 @@ class SinkTonePlayer final : public TonePlayer {
       lastAdvance_ = steady_clock::now();
       if (pauseNow) return true;
     }
-    return fill(plan, target, buffer, why);
+    if (!fill(plan, target, buffer, why)) return false;
+    // Written: sleep till the next look is due, unless something came meanwhile.
+    MutexLock lock(mutex_);
+    if (!workWaiting()) sleepUntilWork(lock);
+    return true;
+  }
+
+  void sleepUntilWork(MutexLock& lock) VARNOLT_REQUIRES(mutex_) {
+    const auto wake = nextWake();
+    plannedLook_ = wake;
+    while (!workWaiting() && steady_clock::now() < wake) work_.wait_until(lock, wake);
   }
 
   // New sounds go right after those queued, or as soon as the sink can still
