@@ -142,6 +142,14 @@ Listener::~Listener() = default;
 void Listener::feed(std::span<const float> mono) {
   State& s = *state_;
   if (mono.empty()) return;
+  // A damaged float recording may hold NaN or infinity: silence instead, so
+  // that no sort or sum downstream meets them.
+  std::vector<float> clean;
+  if (!std::ranges::all_of(mono, [](float x) { return std::isfinite(x); })) {
+    clean.assign(mono.begin(), mono.end());
+    for (float& x : clean) x = std::isfinite(x) ? x : 0.0f;
+    mono = clean;
+  }
   double sum = 0;
   for (float x : mono) sum += static_cast<double>(x) * x;
   // The level follows about the last half second.
