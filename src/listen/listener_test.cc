@@ -144,6 +144,15 @@ TEST(Listener, HearsThroughSamplesThatAreNoNumbers) {
   EXPECT_EQ(report.signals[0].heard, "KRT");
 }
 
+// Values far past full scale neither overflow nor stop the reading.
+TEST(Listener, ReadsThroughAbsurdValues) {
+  std::vector<float> samples(8000 * 10);
+  for (std::size_t n = 0; n < samples.size(); ++n) samples[n] = n % 2 ? 1e30f : -1e30f;
+  const ListenReport report = listen(samples, 8000);
+  EXPECT_DOUBLE_EQ(report.seconds, 10.0);
+  EXPECT_TRUE(report.signals.empty());
+}
+
 TEST(Listener, SteadyToneIsAToneWithoutKeying) {
   std::vector<float> tone(8000 * 20);
   for (std::size_t n = 0; n < tone.size(); ++n)
