@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/sound/pulse_client.h"
 #include "platform/sound/pulse_library.h"
 #include "platform/sound/sink.h"
 #include "platform/sound/timeline.h"
@@ -132,7 +133,7 @@ class PulseSink final : public Sink {
     changed_.notify_one();
   }
 
-  std::string errorText() { return pa_.strerror(pa_.context_errno(context_)); }
+  std::string errorText() { return pulseError(pa_, context_); }
 
   // With the loop locked: false and *why once the server or the stream is gone.
   bool healthy(std::string* why) {
@@ -166,25 +167,9 @@ class PulseSink final : public Sink {
     }
   }
 
-  void release() {
-    if (!loop_) return;
-    pa_.threaded_mainloop_lock(loop_);
-    if (stream_) {
-      pa_.stream_set_state_callback(stream_, nullptr, nullptr);
-      pa_.stream_disconnect(stream_);
-      pa_.stream_unref(stream_);
-      stream_ = nullptr;
-    }
-    if (context_) {
-      pa_.context_set_state_callback(context_, nullptr, nullptr);
-      pa_.context_disconnect(context_);
-      pa_.context_unref(context_);
-      context_ = nullptr;
-    }
-    pa_.threaded_mainloop_unlock(loop_);
-    pa_.threaded_mainloop_stop(loop_);
-    pa_.threaded_mainloop_free(loop_);
-    loop_ = nullptr;
+  void release() { pulseRelease(pa_, loop_, context_, stream_); }
+  PulseWait wait() {
+    return [this](const std::function<bool()>& settled) { return waitUntil(settled); };
   }
 
   const PulseLibrary& pa_;
@@ -208,35 +193,7 @@ class PulseSink final : public Sink {
 };
 
 bool PulseSink::connect(std::string* why) {
-  loop_ = pa_.threaded_mainloop_new();
-  if (!loop_) {
-    *why = "the sound library cannot start";
-    return false;
-  }
-  pa_.threaded_mainloop_lock(loop_);
-  context_ = pa_.context_new(pa_.threaded_mainloop_get_api(loop_), "varnolt");
-  bool ok = context_ != nullptr;
-  if (ok) {
-    pa_.context_set_state_callback(context_, onContextState, this);
-    ok = pa_.context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
-         pa_.threaded_mainloop_start(loop_) >= 0;
-  }
-  if (!ok) *why = context_ ? "no sound server (" + errorText() + ")" : "no sound server";
-  pa_.threaded_mainloop_unlock(loop_);
-  if (!ok) return false;
-
-  pa_context_state_t state = PA_CONTEXT_UNCONNECTED;
-  const bool settled = waitUntil([&] {
-    state = pa_.context_get_state(context_);
-    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-  });
-  if (!settled || state != PA_CONTEXT_READY) {
-    pa_.threaded_mainloop_lock(loop_);
-    *why = settled ? "no sound server (" + errorText() + ")" : "the sound server does not answer";
-    pa_.threaded_mainloop_unlock(loop_);
-    return false;
-  }
-  return true;
+  return pulseConnect(pa_, loop_, context_, onContextState, this, wait(), why);
 }
 
 bool PulseSink::openStream(std::string* why) {
@@ -261,19 +218,7 @@ bool PulseSink::openStream(std::string* why) {
   pa_.threaded_mainloop_unlock(loop_);
   if (!ok) return false;
 
-  pa_stream_state_t state = PA_STREAM_UNCONNECTED;
-  const bool settled = waitUntil([&] {
-    state = pa_.stream_get_state(stream_);
-    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-  });
-  if (!settled || state != PA_STREAM_READY) {
-    pa_.threaded_mainloop_lock(loop_);
-    *why =
-        "cannot open a sound stream (" + (settled ? errorText() : std::string("no answer")) + ")";
-    pa_.threaded_mainloop_unlock(loop_);
-    return false;
-  }
-  return true;
+  return pulseAwaitStream(pa_, loop_, context_, stream_, wait(), "cannot open a sound stream", why);
 }
 
 }  // namespace

@@ -3,18 +3,19 @@
 // the exit request's, then takes the fragments under the library's lock.
 #include "platform/sound/pulse_source.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pulse/pulseaudio.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "console/seam.h"
 #include "platform/exit_request.h"
+#include "platform/self_pipe.h"
+#include "platform/sound/pulse_client.h"
 #include "platform/sound/pulse_library.h"
 
 namespace varnolt {
@@ -32,33 +33,18 @@ class PulseSource final : public AudioSource {
       : pa_(library), timeout_(timeout) {}
 
   ~PulseSource() override {
-    if (loop_) {
-      pa_.threaded_mainloop_lock(loop_);
-      if (stream_) {
-        pa_.stream_set_read_callback(stream_, nullptr, nullptr);
-        pa_.stream_set_state_callback(stream_, nullptr, nullptr);
-        pa_.stream_disconnect(stream_);
-        pa_.stream_unref(stream_);
-      }
-      if (context_) {
-        pa_.context_set_state_callback(context_, nullptr, nullptr);
-        pa_.context_disconnect(context_);
-        pa_.context_unref(context_);
-      }
-      pa_.threaded_mainloop_unlock(loop_);
-      pa_.threaded_mainloop_stop(loop_);
-      pa_.threaded_mainloop_free(loop_);
-    }
-    for (int fd : wake_)
-      if (fd >= 0) ::close(fd);
+    pulseRelease(pa_, loop_, context_, stream_);
+    closeSelfPipe(wake_);
   }
 
   bool open(const std::string& device, std::string* why) {
-    if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) {
+    wake_ = openSelfPipe();
+    if (wake_.read < 0) {
       *why = std::string("cannot record (") + std::strerror(errno) + ")";
       return false;
     }
-    return connect(why) && record(device, why);
+    return pulseConnect(pa_, loop_, context_, onContextState, this, wait(), why) &&
+           record(device, why);
   }
 
   double sampleRate() const override { return kRecordingRate; }
@@ -85,12 +71,7 @@ class PulseSource final : public AudioSource {
   std::string failure() const override { return failure_; }
 
  private:
-  static void wake(void* data) {
-    const char byte = 0;
-    // A full pipe already holds a wake-up.
-    [[maybe_unused]] const ssize_t written =
-        ::write(static_cast<PulseSource*>(data)->wake_[1], &byte, 1);
-  }
+  static void wake(void* data) { wakeSelfPipe(static_cast<PulseSource*>(data)->wake_); }
   static void onContextState(pa_context*, void* data) { wake(data); }
   static void onStreamState(pa_stream*, void* data) { wake(data); }
   static void onReadable(pa_stream*, size_t, void* data) { wake(data); }
@@ -98,7 +79,7 @@ class PulseSource final : public AudioSource {
   // Sleeps until the server calls back or an exit is requested; false when
   // `deadline` passes first.
   bool waitForServer(std::optional<Clock::time_point> deadline) {
-    pollfd fds[2] = {{wake_[0], POLLIN, 0}, {exitWakeFd(), POLLIN, 0}};
+    pollfd fds[2] = {{wake_.read, POLLIN, 0}, {exitWakeFd(), POLLIN, 0}};
     int wait = -1;
     if (deadline) {
       const auto left =
@@ -106,14 +87,12 @@ class PulseSource final : public AudioSource {
       wait = static_cast<int>(std::max<long long>(0, left.count()));
     }
     const int ready = ::poll(fds, 2, wait);
-    char drain[64];
-    while (::read(wake_[0], drain, sizeof drain) > 0) {
-    }
+    drainSelfPipe(wake_);
     throwIfExitRequested();
     return ready != 0;
   }
 
-  std::string errorText() { return pa_.strerror(pa_.context_errno(context_)); }
+  std::string errorText() { return pulseError(pa_, context_); }
 
   // With the loop locked.
   bool healthy() {
@@ -142,46 +121,17 @@ class PulseSource final : public AudioSource {
   }
 
   // Waits, with the loop unlocked, until `settled` holds; false on timeout.
-  template <typename Settled>
-  bool waitUntil(Settled settled) {
-    const auto deadline = Clock::now() + timeout_;
-    for (;;) {
-      pa_.threaded_mainloop_lock(loop_);
-      const bool done = settled();
-      pa_.threaded_mainloop_unlock(loop_);
-      if (done) return true;
-      if (!waitForServer(deadline)) return false;
-    }
-  }
-
-  bool connect(std::string* why) {
-    loop_ = pa_.threaded_mainloop_new();
-    if (!loop_) {
-      *why = "the sound library cannot start";
-      return false;
-    }
-    pa_.threaded_mainloop_lock(loop_);
-    context_ = pa_.context_new(pa_.threaded_mainloop_get_api(loop_), "varnolt");
-    bool ok = context_ != nullptr;
-    if (ok) {
-      pa_.context_set_state_callback(context_, onContextState, this);
-      ok = pa_.context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
-           pa_.threaded_mainloop_start(loop_) >= 0;
-    }
-    if (!ok) *why = context_ ? "no sound server (" + errorText() + ")" : "no sound server";
-    pa_.threaded_mainloop_unlock(loop_);
-    if (!ok) return false;
-
-    pa_context_state_t state = PA_CONTEXT_UNCONNECTED;
-    const bool settled = waitUntil([&] {
-      state = pa_.context_get_state(context_);
-      return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-    });
-    if (settled && state == PA_CONTEXT_READY) return true;
-    pa_.threaded_mainloop_lock(loop_);
-    *why = settled ? "no sound server (" + errorText() + ")" : "the sound server does not answer";
-    pa_.threaded_mainloop_unlock(loop_);
-    return false;
+  PulseWait wait() {
+    return [this](const std::function<bool()>& settled) {
+      const auto deadline = Clock::now() + timeout_;
+      for (;;) {
+        pa_.threaded_mainloop_lock(loop_);
+        const bool done = settled();
+        pa_.threaded_mainloop_unlock(loop_);
+        if (done) return true;
+        if (!waitForServer(deadline)) return false;
+      }
+    };
   }
 
   bool record(const std::string& device, std::string* why) {
@@ -204,17 +154,8 @@ class PulseSource final : public AudioSource {
     pa_.threaded_mainloop_unlock(loop_);
     if (!ok) return false;
 
-    pa_stream_state_t state = PA_STREAM_UNCONNECTED;
-    const bool settled = waitUntil([&] {
-      state = pa_.stream_get_state(stream_);
-      return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-    });
-    if (settled && state == PA_STREAM_READY) return true;
-    pa_.threaded_mainloop_lock(loop_);
-    *why = "cannot record from " + name + " (" +
-           (settled ? errorText() : std::string("no answer")) + ")";
-    pa_.threaded_mainloop_unlock(loop_);
-    return false;
+    return pulseAwaitStream(pa_, loop_, context_, stream_, wait(), "cannot record from " + name,
+                            why);
   }
 
   const PulseLibrary& pa_;
@@ -222,7 +163,7 @@ class PulseSource final : public AudioSource {
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
-  int wake_[2] = {-1, -1};
+  SelfPipe wake_;               // written by the server's callbacks
   std::vector<float> pending_;  // the fragment being handed out
   std::size_t taken_ = 0;
   std::string failure_;
