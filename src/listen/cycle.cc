@@ -121,7 +121,7 @@ std::ptrdiff_t Fold::frameOf(std::size_t r, std::size_t bin) const {
 }
 
 Fold foldCycles(std::span<const float> normalized, std::span<const float> weight, double cycle,
-                std::size_t slack) {
+                std::size_t slack, double origin) {
   Fold fold;
   fold.cycle = cycle;
   const auto bins = static_cast<std::size_t>(std::lround(cycle));
@@ -129,7 +129,7 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
   const auto n = static_cast<std::ptrdiff_t>(normalized.size());
   const auto repetitions = static_cast<std::ptrdiff_t>(std::ceil(static_cast<double>(n) / cycle));
   for (std::ptrdiff_t r = -1; r <= repetitions; ++r) {
-    fold.starts.push_back(static_cast<double>(r) * cycle);
+    fold.starts.push_back(origin + static_cast<double>(r) * cycle);
     fold.warps.emplace_back(stretches, 0);
   }
   const auto value = [&](std::ptrdiff_t t) {

@@ -136,9 +136,13 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   const std::optional<Measured> first = measure(rough.profile, true);
   if (!first) return std::nullopt;
   // Each repetition may sit a little off the cycle (a keyer's timing wanders), never far.
+  // The cycle cut in the middle of its longest run, the gap between repeats.
+  const Run& gap = first->runs.front();
+  const double origin =
+      std::fmod(gap.start + gap.length / 2, static_cast<double>(rough.profile.size()));
   const Fold fold =
       foldCycles(normalized, weight, cycle,
-                 std::min<std::size_t>(framesOf(1.5 * first->unit.frames), kMostSlack));
+                 std::min<std::size_t>(framesOf(1.5 * first->unit.frames), kMostSlack), origin);
   const std::optional<Measured> measured = measure(fold.profile, true);
   if (!measured) return std::nullopt;
   const std::optional<Polarity> polarity = polarityOf(measured->runs, measured->unit, true);
