@@ -123,11 +123,21 @@ std::vector<Reading> readSections(std::span<const Run> runs, const Unit& unit, b
   // The DAID: a long run of the ident's own kind (tone in positive keying) in
   // the gap. A negative's must be as deep as keying: a fade of the carrier
   // between repeats sinks below half its level but stays well above silence.
+  // It sits inside the gap, so a long run of the other kind lies either side
+  // of it: a long run inside the ident is elements that noise or a fade ran
+  // together.
+  const std::size_t n = runs.size();
+  const auto longAt = [&](std::size_t i, bool before) {
+    if (!circular && (before ? i == 0 : i + 1 == n)) return true;
+    const Run& next = runs[before ? (i + n - 1) % n : (i + 1) % n];
+    return isLong(next, unit) && next.tone != positive;
+  };
   bool daid = false;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     const Run& run = runs[i];
     const bool held = agreement.empty() || agreement[i] >= kDaidAgreement;
-    if (isLong(run, unit) && run.tone == positive && (positive || run.mean < kDeepSilence) && held)
+    if (isLong(run, unit) && run.tone == positive && (positive || run.mean < kDeepSilence) && held &&
+        longAt(i, true) && longAt(i, false))
       daid = true;
   }
   for (Section s : sectionsOf(runs, unit, circular)) {
