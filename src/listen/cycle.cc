@@ -194,7 +194,7 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
   for (std::size_t r = 0; r < fold.starts.size(); ++r)
     for (std::size_t k = 0; k < stretches; ++k)
       fold.warps[r][k] = bestShift(r, k * kWarpFrames, std::min(bins, (k + 1) * kWarpFrames), 0,
-                                   std::max<std::ptrdiff_t>(1, reach / 3));
+                                   std::max<std::ptrdiff_t>(1, reach * 2 / 3));
   fill();
   return fold;
 }
