@@ -123,7 +123,9 @@ struct FoldedReading {
   HeardSignal signal;
   int alike = 0;  // sections of the cycle read the same: more than one, and the cycle is a multiple
   // How far the repetitions stray from their fold, per degree of freedom
-  // left: the wrong cycle lays unlike stretches over one another.
+  // left, and more again: the wrong cycle lays unlike stretches over one
+  // another, and a long one that few repetitions fill fits their noise and
+  // their fading (whose period can come near it) as well as their keying.
   double misfit = 0;
   std::vector<std::uint8_t> keyed;  // per frame, as the reading has it: kKeyed, kUnkeyed or kUnsure
 };
@@ -202,7 +204,8 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
     }
   }
   const double repetitions = std::max(n / bins, 1.2);
-  out.misfit = weights > 0 ? misfit / weights * repetitions / (repetitions - 1) : 1e9;
+  out.misfit =
+      weights > 0 ? misfit / weights * std::pow(repetitions / (repetitions - 1), 3) : 1e9;
   return out;
 }
 
