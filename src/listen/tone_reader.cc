@@ -17,7 +17,10 @@ namespace {
 constexpr std::size_t kShortSmooth = 8;  // frames: 40 ms, shorter than any element
 constexpr std::size_t kCycleSmooth = 20;
 constexpr std::size_t kMostSlack = 40;  // frames: 200 ms
-constexpr float kSureMargin = 0.5f;
+// A run this clear of the threshold measures its level again: asking more
+// leaves a faded element out, and its level is then taken from the
+// stronger keying a second away, which loses it.
+constexpr float kSureMargin = 0.35f;
 constexpr std::size_t kEdgeFrames = 20;  // 100 ms
 constexpr std::size_t kMisfitSmooth =
     16;                               // the same for every cycle tried, so their misfits compare
