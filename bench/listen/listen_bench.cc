@@ -99,7 +99,8 @@ int generate(const std::string& dir, int count, unsigned seed, int first) {
   std::uniform_real_distribution<double> u(0, 1);
   std::ofstream truth(dir + "/truth.tsv", std::ios::app);
   if (truth.tellp() == 0)
-    truth << "file\tsnr\tpolarity\tident\twpm\tpitch\trate\tchannels\tformat\tseconds\tsecond\tgap\tdaid\tqsb\tdepth\n";
+    truth << "file\tsnr\tpolarity\tident\twpm\tpitch\trate\tchannels\tformat\tseconds\tsecond\tgap"
+             "\tdaid\tqsb\tdepth\n";
   const int rates[] = {8000, 11025, 16000, 22050, 44100, 48000};
   const int formats[] = {SF_FORMAT_PCM_16, SF_FORMAT_PCM_24, SF_FORMAT_FLOAT};
   const char* formatNames[] = {"s16", "s24", "f32"};
@@ -199,7 +200,8 @@ int longStream(double seconds) {
     for (std::size_t i = 0; i < minute.size(); i += 4800)
       listener.feed(std::span(minute).subspan(i, std::min<std::size_t>(4800, minute.size() - i)));
   const ListenReport report = listener.finish();
-  const double cpu = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  const double cpu =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   std::printf("%.0f s of audio in %.2f s (%.0fx real time); %zu signals", report.seconds, cpu,
               report.seconds / cpu, report.signals.size());
   for (const HeardSignal& s : report.signals) std::printf(" %s x%d", s.heard.c_str(), s.repeats);
@@ -216,6 +218,7 @@ int main(int argc, char** argv) {
                     argc == 6 ? std::atoi(argv[5]) : 0);
   if (mode == "read") return read(argc - 2, argv + 2);
   if (mode == "long" && argc == 3) return longStream(std::atof(argv[2]));
-  std::fprintf(stderr, "usage: listen_bench generate DIR COUNT SEED | read FILE... | long SECONDS\n");
+  std::fprintf(stderr,
+               "usage: listen_bench generate DIR COUNT SEED | read FILE... | long SECONDS\n");
   return 2;
 }

@@ -10,10 +10,7 @@
 namespace varnolt::listen {
 namespace {
 
-// Wide enough for a 20 WPM keying and a few Hz of drift, narrow enough to keep
-// most of the noise out before the envelope is taken; steep enough to keep
-// out a second beacon 100 Hz away.
-constexpr double kCutoffHz = 20;
+// Steep enough to keep out a second beacon 100 Hz away.
 constexpr double kStopDb = 70;
 constexpr unsigned kFilterFrames = 32;  // a transition of about 27 Hz
 
@@ -38,12 +35,12 @@ struct Decimator {
 
 }  // namespace
 
-Baseband baseband(std::span<const float> samples, double rate, double pitchHz) {
+Baseband baseband(std::span<const float> samples, double rate, double pitchHz, double bandHz) {
   const auto factor = static_cast<unsigned>(std::lround(rate / kEnvelopeRate));
   // An odd length, kFilterFrames envelope frames long: its delay is a whole number of frames.
   const unsigned length = kFilterFrames * factor + 1;
   std::vector<float> taps(length);
-  liquid_firdes_kaiser(length, static_cast<float>(kCutoffHz / rate), kStopDb, 0.0f, taps.data());
+  liquid_firdes_kaiser(length, static_cast<float>(bandHz / rate), kStopDb, 0.0f, taps.data());
   double sum = 0, sumSquares = 0;
   for (float tap : taps) {
     sum += tap;

@@ -12,10 +12,10 @@ namespace varnolt::listen {
 namespace {
 
 constexpr double kShortestCycleSeconds = 1.5;
-constexpr double kLeastOverlap = 0.35;          // of the envelope, for a lag to count
+constexpr double kLeastOverlap = 0.35;  // of the envelope, for a lag to count
 constexpr double kLeastOverlapSeconds = 6;
-constexpr double kLeastCorrelation = 0.2;       // of the lag-0 value
-constexpr double kFundamentalShare = 0.75;      // a shorter lag this close to the best is the cycle
+constexpr double kLeastCorrelation = 0.2;   // of the lag-0 value
+constexpr double kFundamentalShare = 0.75;  // a shorter lag this close to the best is the cycle
 
 // The mean over overlapping frames of x[i] * x[i + lag], by FFT.
 std::vector<double> autocorrelation(std::span<const float> normalized) {
@@ -50,13 +50,14 @@ std::vector<double> findCycles(std::span<const float> normalized) {
   if (acf[0] <= 0) return {};
   std::vector<std::size_t> peaks;
   for (std::size_t lag = shortest; lag < longest; ++lag)
-    if (acf[lag] > acf[lag - 1] && acf[lag] >= acf[lag + 1] && acf[lag] > kLeastCorrelation * acf[0])
+    if (acf[lag] > acf[lag - 1] && acf[lag] >= acf[lag + 1] &&
+        acf[lag] > kLeastCorrelation * acf[0])
       peaks.push_back(lag);
   if (peaks.empty()) return {};
   const std::size_t best =
       *std::ranges::max_element(peaks, {}, [&](std::size_t lag) { return acf[lag]; });
-  const std::size_t fundamental =
-      *std::ranges::find_if(peaks, [&](std::size_t lag) { return acf[lag] >= kFundamentalShare * acf[best]; });
+  const std::size_t fundamental = *std::ranges::find_if(
+      peaks, [&](std::size_t lag) { return acf[lag] >= kFundamentalShare * acf[best]; });
   const auto refine = [&](std::size_t lag) {
     const double a = acf[lag - 1], b = acf[lag], c = acf[lag + 1];
     const double denominator = a - 2 * b + c;
@@ -129,7 +130,8 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
     fold.warps.emplace_back(stretches, 0);
   }
   const auto value = [&](std::ptrdiff_t t) {
-    return static_cast<double>(weight[static_cast<std::size_t>(t)]) * normalized[static_cast<std::size_t>(t)];
+    return static_cast<double>(weight[static_cast<std::size_t>(t)]) *
+           normalized[static_cast<std::size_t>(t)];
   };
   const auto fill = [&]() {
     std::vector<double> sum(bins, 0.0), total(bins, 0.0);
@@ -181,7 +183,8 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
   };
   for (int pass = 0; pass < 2; ++pass) {
     place(middle, fold.starts[middle]);
-    for (std::size_t r = middle + 1; r < fold.starts.size(); ++r) place(r, fold.starts[r - 1] + cycle);
+    for (std::size_t r = middle + 1; r < fold.starts.size(); ++r)
+      place(r, fold.starts[r - 1] + cycle);
     for (std::size_t r = middle; r-- > 0;) place(r, fold.starts[r + 1] - cycle);
     fill();
   }

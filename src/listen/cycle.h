@@ -15,9 +15,9 @@ std::vector<double> findCycles(std::span<const float> normalized);
 double refineCycle(std::span<const float> normalized, std::span<const float> weight, double cycle);
 
 struct Fold {
-  double cycle = 0;             // frames
-  std::vector<float> profile;   // one cycle, 0 unkeyed .. 1 keyed
-  std::vector<double> starts;   // frame where each repetition starts (may be before 0)
+  double cycle = 0;            // frames
+  std::vector<float> profile;  // one cycle, 0 unkeyed .. 1 keyed
+  std::vector<double> starts;  // frame where each repetition starts (may be before 0)
   // Per repetition, per stretch of kWarpFrames bins: how much later than its
   // start that stretch sits, as a keyer's wandering timing leaves it.
   std::vector<std::vector<std::ptrdiff_t>> warps;

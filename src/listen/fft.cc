@@ -38,10 +38,8 @@ RealFft::RealFft(std::size_t size) : size_(size), plans_(std::make_unique<Plans>
   plans_->bins.reset(
       static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (size / 2 + 1))));
   const std::lock_guard<std::mutex> guard(plannerLock());
-  plans_->forward =
-      fftwf_plan_dft_r2c_1d(n, plans_->real.get(), plans_->bins.get(), FFTW_ESTIMATE);
-  plans_->inverse =
-      fftwf_plan_dft_c2r_1d(n, plans_->bins.get(), plans_->real.get(), FFTW_ESTIMATE);
+  plans_->forward = fftwf_plan_dft_r2c_1d(n, plans_->real.get(), plans_->bins.get(), FFTW_ESTIMATE);
+  plans_->inverse = fftwf_plan_dft_c2r_1d(n, plans_->bins.get(), plans_->real.get(), FFTW_ESTIMATE);
 }
 
 RealFft::~RealFft() = default;

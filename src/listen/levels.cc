@@ -9,10 +9,11 @@ namespace varnolt::listen {
 namespace {
 
 constexpr double kBlockSeconds = 0.5;
-constexpr double kReachSeconds = 1.5;  // each way: fading changes little in this time
+constexpr double kReachSeconds = 1.5;   // each way: fading changes little in this time
 constexpr double kSmoothSeconds = 0.5;  // each way, over blocks
-constexpr double kClearOfNoise = 3.5;  // a window whose upper level is below this many times the noise holds no tone
-constexpr double kClearOfLow = 3;      // nor one whose two levels are this close: it is all tone
+constexpr double kClearOfNoise =
+    3.5;  // a window whose upper level is below this many times the noise holds no tone
+constexpr double kClearOfLow = 3;        // nor one whose two levels are this close: it is all tone
 constexpr double kLeastContrast = 0.15;  // of the largest, so no stretch is amplified without end
 
 struct TwoLevels {
@@ -113,7 +114,8 @@ Levels localLevels(std::span<const float> smooth, double noise) {
         if (!fromBefore && !fromAfter) continue;
         const std::size_t from = fromBefore ? b - 1 : b + 1;
         const double mean = std::max(means[b], 1e-30);
-        if (std::abs(std::log(mean / highs[from])) < std::abs(std::log(mean / std::max(lows[from], 1e-30)))) {
+        if (std::abs(std::log(mean / highs[from])) <
+            std::abs(std::log(mean / std::max(lows[from], 1e-30)))) {
           highs[b] = mean;
           lows[b] = std::min(lows[from], mean);
         } else {
@@ -130,10 +132,13 @@ Levels localLevels(std::span<const float> smooth, double noise) {
   const auto spread = static_cast<std::ptrdiff_t>(kSmoothSeconds / kBlockSeconds);
   std::vector<double> low(blocks), high(blocks), share;
   for (std::size_t b = 0; b < blocks; ++b) {
-    const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(b) - spread));
+    const auto from = static_cast<std::size_t>(
+        std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(b) - spread));
     const std::size_t to = std::min(blocks, b + static_cast<std::size_t>(spread) + 1);
-    low[b] = median({lows.begin() + static_cast<std::ptrdiff_t>(from), lows.begin() + static_cast<std::ptrdiff_t>(to)});
-    high[b] = median({highs.begin() + static_cast<std::ptrdiff_t>(from), highs.begin() + static_cast<std::ptrdiff_t>(to)});
+    low[b] = median({lows.begin() + static_cast<std::ptrdiff_t>(from),
+                     lows.begin() + static_cast<std::ptrdiff_t>(to)});
+    high[b] = median({highs.begin() + static_cast<std::ptrdiff_t>(from),
+                      highs.begin() + static_cast<std::ptrdiff_t>(to)});
     if (high[b] > 0) share.push_back((high[b] - low[b]) / high[b]);
   }
   double largest = 0;
@@ -163,7 +168,8 @@ Levels levelsFromStates(std::span<const float> smooth, std::span<const std::uint
   levels.low.resize(n);
   levels.contrast.resize(n);
   // Prefix sums of each kind's power and count, for means over any reach.
-  std::vector<double> sumKeyed(n + 1, 0), countKeyed(n + 1, 0), sumOther(n + 1, 0), countOther(n + 1, 0);
+  std::vector<double> sumKeyed(n + 1, 0), countKeyed(n + 1, 0), sumOther(n + 1, 0),
+      countOther(n + 1, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const bool on = keyed[i] == kKeyed, off = keyed[i] == kUnkeyed;
     sumKeyed[i + 1] = sumKeyed[i] + (on ? smooth[i] : 0);
@@ -191,7 +197,8 @@ Levels levelsFromStates(std::span<const float> smooth, std::span<const std::uint
     largest = std::max(largest, high[i] - levels.low[i]);
   }
   for (std::size_t i = 0; i < n; ++i)
-    levels.contrast[i] = static_cast<float>(std::max(high[i] - levels.low[i], largest * kLeastContrast));
+    levels.contrast[i] =
+        static_cast<float>(std::max(high[i] - levels.low[i], largest * kLeastContrast));
   std::vector<double> highs(high.begin(), high.end());
   levels.highLevel = highs.empty() ? 0 : median(highs);
   return levels;

@@ -17,16 +17,20 @@ constexpr double kStretchSeconds = 120;
 constexpr double kShortestStretchSeconds = 3;
 constexpr double kLiveEverySeconds = 10;  // live: read the stretch so far this often
 constexpr double kSamePitchHz = 30;
+constexpr double kNarrowBelowWpm = 10, kNarrowestHz = 10;
 constexpr double kSidebandHz = 100;  // a tone this close reading alike is the same beacon's keying
 
 bool sameBeacon(const HeardSignal& a, const HeardSignal& b, double apartHz) {
-  return a.polarity == b.polarity && a.heard == b.heard && std::abs(a.pitchHz - b.pitchHz) < apartHz;
+  return a.polarity == b.polarity && a.heard == b.heard &&
+         std::abs(a.pitchHz - b.pitchHz) < apartHz;
 }
 
 // Adds `next` to `into`, as later repetitions of the same signal.
 void mergeInto(HeardSignal& into, const HeardSignal& next) {
   const double total = into.repeats + next.repeats;
-  const auto mean = [&](double a, double b) { return (a * into.repeats + b * next.repeats) / total; };
+  const auto mean = [&](double a, double b) {
+    return (a * into.repeats + b * next.repeats) / total;
+  };
   into.pitchHz = mean(into.pitchHz, next.pitchHz);
   into.wpm = mean(into.wpm, next.wpm);
   into.snrDb = mean(into.snrDb, next.snrDb);
@@ -50,8 +54,18 @@ StretchResult readStretch(std::span<const float> samples, double startSeconds,
   const ToneSearch search = findTones(samples, kWorkingRate);
   result.anyTone = !search.tones.empty();
   for (const Tone& tone : search.tones) {
-    ToneReading reading =
-        readTone(baseband(samples, kWorkingRate, tone.pitchHz), tone.pitchHz, search.noiseDensity, table);
+    ToneReading reading = readTone(baseband(samples, kWorkingRate, tone.pitchHz), tone.pitchHz,
+                                   search.noiseDensity, table);
+    // A slow beacon is read again through a band matched to its speed, which
+    // lets less noise in; the clearer reading is kept.
+    if (reading.signal && reading.signal->wpm < kNarrowBelowWpm) {
+      const double band =
+          std::max(kNarrowestHz, kWideBandHz * reading.signal->wpm / kNarrowBelowWpm);
+      ToneReading narrow = readTone(baseband(samples, kWorkingRate, tone.pitchHz, band),
+                                    tone.pitchHz, search.noiseDensity, table);
+      if (narrow.signal && narrow.signal->confidence >= reading.signal->confidence)
+        reading.signal = std::move(narrow.signal);
+    }
     if (result.recentKeying.empty()) {
       result.recentKeying = std::move(reading.recentKeying);
       result.pitchHz = tone.pitchHz;
@@ -62,14 +76,17 @@ StretchResult readStretch(std::span<const float> samples, double startSeconds,
     signal.lastSeconds += startSeconds;
     const auto twin = std::ranges::find_if(
         result.signals, [&](const HeardSignal& s) { return sameBeacon(s, signal, kSidebandHz); });
-    if (twin == result.signals.end()) result.signals.push_back(std::move(signal));
-    else if (signal.snrDb > twin->snrDb) *twin = std::move(signal);
+    if (twin == result.signals.end())
+      result.signals.push_back(std::move(signal));
+    else if (signal.snrDb > twin->snrDb)
+      *twin = std::move(signal);
   }
   return result;
 }
 
 void strongestFirst(std::vector<HeardSignal>& signals) {
-  std::ranges::stable_sort(signals, [](const HeardSignal& a, const HeardSignal& b) { return a.snrDb > b.snrDb; });
+  std::ranges::stable_sort(
+      signals, [](const HeardSignal& a, const HeardSignal& b) { return a.snrDb > b.snrDb; });
 }
 
 }  // namespace
@@ -100,8 +117,10 @@ struct Listener::State {
     for (HeardSignal& signal : result.signals) {
       const auto same = std::ranges::find_if(
           heard, [&](const HeardSignal& s) { return sameBeacon(s, signal, kSamePitchHz); });
-      if (same == heard.end()) heard.push_back(std::move(signal));
-      else mergeInto(*same, signal);
+      if (same == heard.end())
+        heard.push_back(std::move(signal));
+      else
+        mergeInto(*same, signal);
     }
   }
 
@@ -163,7 +182,8 @@ std::vector<HeardSignal> Listener::takeNew() {
 
 LiveStatus Listener::status() const {
   LiveStatus status;
-  if (state_->levelPower > 0) status.levelDb = std::max(-120.0, 10 * std::log10(state_->levelPower));
+  if (state_->levelPower > 0)
+    status.levelDb = std::max(-120.0, 10 * std::log10(state_->levelPower));
   status.pitchHz = state_->pitchHz;
   status.recentKeying = state_->recentKeying;
   return status;

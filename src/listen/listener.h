@@ -28,8 +28,8 @@ struct HeardSignal {
   // Ident notation, e.g. "FA=" (negative heard with a long tone between
   // repeats), "KRT=" (positive with a DAID).
   std::string heard;
-  std::vector<std::string> idents;  // the positive idents, best first
-  double confidence = 0;            // 0..1
+  std::vector<std::string> idents;           // the positive idents, best first
+  double confidence = 0;                     // 0..1
   double firstSeconds = 0, lastSeconds = 0;  // where in the recording it was heard
 };
 
@@ -37,7 +37,7 @@ enum class NothingHeard { kNoTone, kToneWithoutKeying };
 
 struct ListenReport {
   double seconds = 0;
-  std::vector<HeardSignal> signals;  // strongest first
+  std::vector<HeardSignal> signals;              // strongest first
   NothingHeard nothing = NothingHeard::kNoTone;  // what was found when `signals` is empty
 };
 
@@ -56,7 +56,8 @@ class Listener {
   Listener& operator=(const Listener&) = delete;
 
   void feed(std::span<const float> mono);  // any block size, mono, full scale +-1
-  std::vector<HeardSignal> takeNew();      // live: signals whose repetition was read since the last call
+  std::vector<HeardSignal>
+  takeNew();  // live: signals whose repetition was read since the last call
   LiveStatus status() const;
   ListenReport finish();  // after the last block
 

@@ -72,7 +72,8 @@ TEST_P(ReadsBeacon, HearsItsKeyingAndNamesIt) {
     EXPECT_EQ(s.idents, std::vector<std::string>{c.heard});
   } else {
     EXPECT_EQ(s.idents, solveHeard(table(), c.heard).value());
-    EXPECT_TRUE(std::ranges::any_of(s.idents, [&](const std::string& i) { return withoutDaid(i) == c.ident; }));
+    EXPECT_TRUE(std::ranges::any_of(
+        s.idents, [&](const std::string& i) { return withoutDaid(i) == c.ident; }));
   }
 }
 
@@ -86,15 +87,16 @@ TEST(Listener, DrawsThePositiveAsTheKeyingLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Beacons, ReadsBeacon,
-    testing::Values(Case{"Positive", beacon("KRT", false, false), Polarity::kPositive, "KRT", "KRT"},
-                    Case{"PositiveDaid", beacon("KRT", false, true), Polarity::kPositive, "KRT=", "KRT"},
-                    Case{"NegativeDre", beacon("DRE", true, false), Polarity::kNegative, "FA=", "DRE"},
-                    Case{"NegativeDaid", beacon("DRE", true, true), Polarity::kNegative, "FA", "DRE"},
-                    Case{"NegativeCf", beacon("CF", true, false, 400), Polarity::kNegative, "ILE=", "CF"},
-                    Case{"NegativeGru", beacon("GRU", true, false), Polarity::kNegative, "ERL=", "GRU"},
-                    Case{"NegativeBkl", beacon("BKL", true, false), Polarity::kNegative, "VINI=", "BKL"},
-                    Case{"Fast", beacon("GRU", false, false, 600, 20), Polarity::kPositive, "GRU", "GRU"},
-                    Case{"Slow", beacon("KRT", true, false, 600, 4), Polarity::kNegative, "INA=", "KRT"}),
+    testing::Values(
+        Case{"Positive", beacon("KRT", false, false), Polarity::kPositive, "KRT", "KRT"},
+        Case{"PositiveDaid", beacon("KRT", false, true), Polarity::kPositive, "KRT=", "KRT"},
+        Case{"NegativeDre", beacon("DRE", true, false), Polarity::kNegative, "FA=", "DRE"},
+        Case{"NegativeDaid", beacon("DRE", true, true), Polarity::kNegative, "FA", "DRE"},
+        Case{"NegativeCf", beacon("CF", true, false, 400), Polarity::kNegative, "ILE=", "CF"},
+        Case{"NegativeGru", beacon("GRU", true, false), Polarity::kNegative, "ERL=", "GRU"},
+        Case{"NegativeBkl", beacon("BKL", true, false), Polarity::kNegative, "VINI=", "BKL"},
+        Case{"Fast", beacon("GRU", false, false, 600, 20), Polarity::kPositive, "GRU", "GRU"},
+        Case{"Slow", beacon("KRT", true, false, 600, 4), Polarity::kNegative, "INA=", "KRT"}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 TEST(Listener, ReadsTwoBeaconsInOnePassbandApart) {

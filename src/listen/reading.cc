@@ -13,7 +13,8 @@ constexpr float kDaidAgreement = 0.6f;
 bool isLong(const Run& run, const Unit& unit) { return run.length >= unit.longFrames; }
 
 int unitsOf(const Run& run, const Unit& unit) {
-  if (isLong(run, unit)) return std::max(5, static_cast<int>(std::lround(run.length / unit.frames)));
+  if (isLong(run, unit))
+    return std::max(5, static_cast<int>(std::lround(run.length / unit.frames)));
   return run.length < (run.tone ? unit.toneSplit : unit.spaceSplit) ? 1 : 3;
 }
 
@@ -89,8 +90,10 @@ std::optional<std::string> charactersOf(const std::string& line, const MorseTabl
         pattern += (j > i + 1 ? " " : "") + elements[j - 1];
         for (int row = 1; row <= table.rowCount; ++row) {
           const MorseRow& r = table.row(row);
-          const bool character = r.key.size() == 1 && std::isalnum(static_cast<unsigned char>(r.key[0]));
-          if (!character || r.pattern != pattern || fewest[j] == std::numeric_limits<std::size_t>::max())
+          const bool character =
+              r.key.size() == 1 && std::isalnum(static_cast<unsigned char>(r.key[0]));
+          if (!character || r.pattern != pattern ||
+              fewest[j] == std::numeric_limits<std::size_t>::max())
             continue;
           if (fewest[j] + 1 < fewest[i]) {
             fewest[i] = fewest[j] + 1;
@@ -139,7 +142,8 @@ std::vector<Reading> readSections(std::span<const Run> runs, const Unit& unit, b
     reading.margin = 1;
     double marginSum = 0;
     for (std::size_t i = s.first; i <= s.last; ++i) {
-      reading.keying.append(static_cast<std::size_t>(unitsOf(runs[i], unit)), runs[i].tone ? '_' : ' ');
+      reading.keying.append(static_cast<std::size_t>(unitsOf(runs[i], unit)),
+                            runs[i].tone ? '_' : ' ');
       reading.end += runs[i].length;
       reading.margin = std::min(reading.margin, runs[i].margin);
       marginSum += runs[i].margin;

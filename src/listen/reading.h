@@ -16,8 +16,8 @@ namespace varnolt::listen {
 
 struct Reading {
   Polarity polarity = Polarity::kPositive;
-  std::string keying;  // the section, one character a unit
-  std::string heard;   // solver notation, with "=" as the polarity and DAID give it
+  std::string keying;         // the section, one character a unit
+  std::string heard;          // solver notation, with "=" as the polarity and DAID give it
   double start = 0, end = 0;  // the section's frames
   float margin = 0;           // the least clear of its runs, 0..1
   float meanMargin = 0;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kFastestUnit = 1.2 / 22 * kEnvelopeRate;  // frames
 constexpr double kSlowestUnit = 1.2 / 3.6 * kEnvelopeRate;
-constexpr double kLongUnits = 4.5;  // a letter gap is three; the gap between repeats far more
+constexpr double kLongUnits = 4.5;   // a letter gap is three; the gap between repeats far more
 constexpr double kFitSpread = 0.18;  // of a length's logarithm
 
 float marginAt(std::span<const float> profile, std::size_t index, bool tone) {
@@ -90,7 +90,7 @@ std::optional<Unit> fitUnit(std::span<const Run> runs) {
   // Only runs that sit near a mark measure the unit: noise cuts others short.
   for (const Run& run : runs) {
     const double ratio = run.length / bestUnit;
-    const bool one = ratio > 0.65 && ratio < 1.5, three = ratio > 2.2 && ratio < 4.2;
+    const bool one = ratio > 0.65 && ratio<1.5, three = ratio> 2.2 && ratio < 4.2;
     if (!one && !three) continue;
     (run.tone ? (one ? dots : dashes) : (one ? inner : between)).push_back(run.length);
   }

@@ -21,11 +21,11 @@ struct Run {
 std::vector<Run> runsOf(std::span<const float> profile, bool circular);
 
 struct Unit {
-  double frames = 0;           // one Morse unit
-  double toneSplit = 0;        // tones shorter than this are dots
-  double spaceSplit = 0;       // silences shorter than this are inside a character
-  double longFrames = 0;       // runs from this length on are the gap between repeats or a DAID
-  double dotFrames = 0;        // the dots' mean length, for the trainer's tempo
+  double frames = 0;      // one Morse unit
+  double toneSplit = 0;   // tones shorter than this are dots
+  double spaceSplit = 0;  // silences shorter than this are inside a character
+  double longFrames = 0;  // runs from this length on are the gap between repeats or a DAID
+  double dotFrames = 0;   // the dots' mean length, for the trainer's tempo
 };
 
 // The unit that lays the runs best on lengths of one and three units, between

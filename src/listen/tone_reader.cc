@@ -14,17 +14,20 @@
 namespace varnolt::listen {
 namespace {
 
-constexpr std::size_t kShortSmooth = 8;   // frames: 40 ms, shorter than any element
+constexpr std::size_t kShortSmooth = 8;  // frames: 40 ms, shorter than any element
 constexpr std::size_t kCycleSmooth = 20;
 constexpr std::size_t kMostSlack = 40;  // frames: 200 ms
 constexpr float kSureMargin = 0.5f;
 constexpr std::size_t kEdgeFrames = 20;  // 100 ms
-constexpr std::size_t kMisfitSmooth = 16;  // the same for every cycle tried, so their misfits compare
-constexpr double kSteadyShare = 0.3;      // keyed contrast below this share of the level: no keying
+constexpr std::size_t kMisfitSmooth =
+    16;                               // the same for every cycle tried, so their misfits compare
+constexpr double kSteadyShare = 0.3;  // keyed contrast below this share of the level: no keying
 constexpr double kNoiseBandHz = 2500;
 constexpr std::size_t kRecentUnits = 60;
 
-std::size_t framesOf(double frames) { return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(frames))); }
+std::size_t framesOf(double frames) {
+  return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(frames)));
+}
 
 // The runs of a profile filtered to the unit, and the unit they fit, refined twice.
 struct Measured {
@@ -36,7 +39,8 @@ std::optional<Measured> measure(std::span<const float> profile, bool circular) {
   // cut elements, too long runs them together.
   double bestScore = 0, bestUnit = 0;
   for (double unit : unitCandidates()) {
-    const double score = fitScore(runsOf(boxcar(profile, framesOf(unit), circular), circular), unit);
+    const double score =
+        fitScore(runsOf(boxcar(profile, framesOf(unit), circular), circular), unit);
     if (score > bestScore) {
       bestScore = score;
       bestUnit = unit;
@@ -97,10 +101,12 @@ std::vector<float> agreementOf(std::span<const Run> runs, const Fold& fold,
       double sum = 0, weights = 0;
       bool whole = true;
       for (double f = run.start; f < run.start + run.length && whole; ++f) {
-        const std::ptrdiff_t t = fold.frameOf(r, static_cast<std::size_t>(std::fmod(f, static_cast<double>(bins))));
+        const std::ptrdiff_t t =
+            fold.frameOf(r, static_cast<std::size_t>(std::fmod(f, static_cast<double>(bins))));
         whole = t >= 0 && t < n;
         if (!whole) break;
-        sum += static_cast<double>(weight[static_cast<std::size_t>(t)]) * normalized[static_cast<std::size_t>(t)];
+        sum += static_cast<double>(weight[static_cast<std::size_t>(t)]) *
+               normalized[static_cast<std::size_t>(t)];
         weights += weight[static_cast<std::size_t>(t)];
       }
       if (!whole || weights <= 0) continue;
@@ -130,8 +136,9 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   const std::optional<Measured> first = measure(rough.profile, true);
   if (!first) return std::nullopt;
   // Each repetition may sit a little off the cycle (a keyer's timing wanders), never far.
-  const Fold fold = foldCycles(normalized, weight, cycle,
-                               std::min<std::size_t>(framesOf(1.5 * first->unit.frames), kMostSlack));
+  const Fold fold =
+      foldCycles(normalized, weight, cycle,
+                 std::min<std::size_t>(framesOf(1.5 * first->unit.frames), kMostSlack));
   const std::optional<Measured> measured = measure(fold.profile, true);
   if (!measured) return std::nullopt;
   const std::optional<Polarity> polarity = polarityOf(measured->runs, measured->unit, true);
@@ -175,8 +182,9 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   std::vector<std::uint8_t> binKeyed(fold.profile.size(), kUnsure);
   for (const Run& run : measured->runs)
     for (double f = run.start; f < run.start + run.length; ++f)
-      binKeyed[static_cast<std::size_t>(std::fmod(f, bins))] =
-          run.margin < kSureMargin ? kUnsure : run.tone ? kKeyed : kUnkeyed;
+      binKeyed[static_cast<std::size_t>(std::fmod(f, bins))] = run.margin < kSureMargin ? kUnsure
+                                                               : run.tone               ? kKeyed
+                                                                                        : kUnkeyed;
   out.keyed.assign(normalized.size(), kUnsure);
   for (std::size_t r = 0; r < fold.starts.size(); ++r) {
     for (std::size_t bin = 0; bin < binKeyed.size(); ++bin) {
@@ -217,7 +225,8 @@ std::optional<HeardSignal> readEach(std::span<const float> normalized, const Mor
     signal->lastSeconds = r.end / kEnvelopeRate;
   }
   signal->repeats = best->second;
-  if (best->second > 1) signal->cycleSeconds = (signal->lastSeconds - signal->firstSeconds) / (best->second - 1);
+  if (best->second > 1)
+    signal->cycleSeconds = (signal->lastSeconds - signal->firstSeconds) / (best->second - 1);
   signal->confidence *= static_cast<double>(best->second) / static_cast<double>(readings.size());
   return signal;
 }
@@ -297,7 +306,8 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
       normalizedAgain[i] = (power[i] - again.low[i]) / again.contrast[i];
       weightAgain[i] = again.contrast[i] * again.contrast[i];
     }
-    if (std::optional<FoldedReading> better = readFolded(normalizedAgain, weightAgain, chosenCycle, table);
+    if (std::optional<FoldedReading> better =
+            readFolded(normalizedAgain, weightAgain, chosenCycle, table);
         better && better->signal.confidence >= signal->confidence) {
       signal = std::move(better->signal);
       final = std::move(again);
@@ -307,7 +317,8 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   if (!signal) return out;
   signal->pitchHz = pitchHz;
   const double signalPower = 2 * final.highLevel - noiseDensity * tone.noiseBandwidthHz;
-  signal->snrDb = 10 * std::log10(std::max(signalPower, 1e-30) / (noiseDensity * kNoiseBandHz + 1e-30));
+  signal->snrDb =
+      10 * std::log10(std::max(signalPower, 1e-30) / (noiseDensity * kNoiseBandHz + 1e-30));
   out.signal = std::move(signal);
   return out;
 }

@@ -13,8 +13,8 @@ struct Tone {
 };
 
 struct ToneSearch {
-  std::vector<Tone> tones;     // strongest first
-  double noiseDensity = 0;     // the floor's power per Hz, one-sided
+  std::vector<Tone> tones;  // strongest first
+  double noiseDensity = 0;  // the floor's power per Hz, one-sided
 };
 
 ToneSearch findTones(std::span<const float> samples, double rate);

@@ -30,7 +30,8 @@ std::vector<Span> cycleSpans(const MorseTable& table, const Beacon& beacon, std:
     while (j < line.size() && line[j] == line[i]) ++j;
     const bool tone = line[i] == '_';
     const double units = static_cast<double>(j - i);
-    const double scale = tone ? (units < 2 ? beacon.dotScale : beacon.dashScale) : beacon.spaceScale;
+    const double scale =
+        tone ? (units < 2 ? beacon.dotScale : beacon.dashScale) : beacon.spaceScale;
     spans.push_back({tone, vary(units * unit * scale)});
     i = j;
   }
@@ -108,8 +109,8 @@ std::vector<float> render(const MorseTable& table, const Recording& recording) {
           std::sin(2 * std::numbers::pi * time / beacon.qsbPeriodSeconds + qsbPhase);
       const double pitch = beacon.pitchHz + beacon.driftHz * time / recording.seconds;
       phase += 2 * std::numbers::pi * pitch / rate;
-      out[n] += static_cast<float>(beacon.level * std::pow(10.0, fadeDb / 20) * key *
-                                   std::sin(phase));
+      out[n] +=
+          static_cast<float>(beacon.level * std::pow(10.0, fadeDb / 20) * key * std::sin(phase));
     }
   }
   if (recording.snrDb < 90 && !recording.beacons.empty()) {

@@ -18,16 +18,16 @@ struct Beacon {
   bool negative = false;
   double wpm = 7;
   double pitchHz = 1020;
-  double level = 0.3;          // peak amplitude of the tone, full scale 1
+  double level = 0.3;           // peak amplitude of the tone, full scale 1
   double negativeDepthDb = 40;  // how far the carrier drops for a negative's silence
   double gapSeconds = 4;        // silence (positive) or long tone (negative) between repeats
   double daidSeconds = 1.5;     // the DAID's long dash, sent in the middle of the gap
   double dotScale = 1, dashScale = 1, spaceScale = 1;  // a worn keyer's timing
-  double jitter = 0;            // random spread of each element, as a fraction of its length
-  double qsbDb = 0;             // peak-to-trough fading
+  double jitter = 0;  // random spread of each element, as a fraction of its length
+  double qsbDb = 0;   // peak-to-trough fading
   double qsbPeriodSeconds = 20;
-  double startFraction = 0;     // where in its cycle the recording starts, 0..1
-  double driftHz = 0;           // pitch change over the recording
+  double startFraction = 0;  // where in its cycle the recording starts, 0..1
+  double driftHz = 0;        // pitch change over the recording
 };
 
 struct Recording {
