@@ -61,7 +61,10 @@ std::vector<double> findCycles(std::span<const float> normalized) {
   const auto refine = [&](std::size_t lag) {
     const double a = acf[lag - 1], b = acf[lag], c = acf[lag + 1];
     const double denominator = a - 2 * b + c;
-    return static_cast<double>(lag) + (denominator < 0 ? 0.5 * (a - c) / denominator : 0.0);
+    // The vertex of the parabola through the three, within half a lag: where
+    // the middle one is no peak the vertex can lie anywhere, even below zero.
+    const double offset = denominator < 0 ? 0.5 * (a - c) / denominator : 0.0;
+    return static_cast<double>(lag) + std::clamp(offset, -0.5, 0.5);
   };
   std::vector<double> cycles{refine(fundamental)};
   if (best != fundamental) cycles.push_back(refine(best));

@@ -17,6 +17,7 @@ constexpr double kStretchSeconds = 120;
 constexpr double kShortestStretchSeconds = 3;
 constexpr double kLiveEverySeconds = 10;  // live: read the stretch so far this often
 constexpr double kSamePitchHz = 30;
+constexpr float kLoudest = 1000;  // full scale is 1
 constexpr double kNarrowBelowWpm = 10, kNarrowestHz = 10;
 constexpr double kSidebandHz = 100;  // a tone this close reading alike is the same beacon's keying
 
@@ -142,6 +143,16 @@ Listener::~Listener() = default;
 void Listener::feed(std::span<const float> mono) {
   State& s = *state_;
   if (mono.empty()) return;
+  // A damaged float recording may hold NaN, infinity or absurd values: NaN and
+  // infinity become silence and the rest is held to kLoudest, so that no
+  // power, sort or sum downstream overflows.
+  const auto sane = [](float x) { return std::isfinite(x) && std::abs(x) <= kLoudest; };
+  std::vector<float> clean;
+  if (!std::ranges::all_of(mono, sane)) {
+    clean.assign(mono.begin(), mono.end());
+    for (float& x : clean) x = std::isfinite(x) ? std::clamp(x, -kLoudest, kLoudest) : 0.0f;
+    mono = clean;
+  }
   double sum = 0;
   for (float x : mono) sum += static_cast<double>(x) * x;
   // The level follows about the last half second.

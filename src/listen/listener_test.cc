@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -129,6 +130,27 @@ TEST(Listener, SilenceIsNoTone) {
   EXPECT_DOUBLE_EQ(report.seconds, 10.0);
   EXPECT_TRUE(report.signals.empty());
   EXPECT_EQ(report.nothing, NothingHeard::kNoTone);
+}
+
+// A damaged float file's NaN and infinity are heard as silence.
+TEST(Listener, HearsThroughSamplesThatAreNoNumbers) {
+  synth::Recording recording{8000, 30, 10, 8, {beacon("KRT", false, false)}};
+  std::vector<float> samples = synth::render(table(), recording);
+  for (std::size_t i = 0; i < samples.size(); i += 997)
+    samples[i] =
+        i % 2 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+  const ListenReport report = listen(samples, recording.sampleRate);
+  ASSERT_EQ(report.signals.size(), 1u);
+  EXPECT_EQ(report.signals[0].heard, "KRT");
+}
+
+// Values far past full scale neither overflow nor stop the reading.
+TEST(Listener, ReadsThroughAbsurdValues) {
+  std::vector<float> samples(8000 * 10);
+  for (std::size_t n = 0; n < samples.size(); ++n) samples[n] = n % 2 ? 1e30f : -1e30f;
+  const ListenReport report = listen(samples, 8000);
+  EXPECT_DOUBLE_EQ(report.seconds, 10.0);
+  EXPECT_TRUE(report.signals.empty());
 }
 
 TEST(Listener, SteadyToneIsAToneWithoutKeying) {
