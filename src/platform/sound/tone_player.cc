@@ -251,9 +251,10 @@ class SinkTonePlayer final : public TonePlayer {
       if (waiting_ && requestMayReturnNow()) progress_.notify_all();
       if (!timeline_.segments.empty() || heard_ < timeline_.end || waiting_) lastBusy_ = now;
       resume = paused_ && !timeline_.segments.empty();
+      if (!timeline_.segments.empty()) sounded_ = true;
       target = fillTarget();
       if (target <= writeFrame_) {
-        pauseNow = !paused_ && sink_->canPause() && now - lastBusy_ >= kPauseAfter;
+        pauseNow = !paused_ && sounded_ && sink_->canPause() && now - lastBusy_ >= kPauseAfter;
         if (!pauseNow) {
           sleepUntilWork(lock);
           return true;
@@ -339,7 +340,7 @@ class SinkTonePlayer final : public TonePlayer {
     frame = std::max(frame, playedFrame_);
     auto wake = playedAt_ + timeOf(frame - playedFrame_);
     if (!timeline_.segments.empty()) wake = std::min(wake, steady_clock::now() + kBusyLook);
-    if (sink_->canPause()) wake = std::min(wake, lastBusy_ + kPauseAfter);
+    if (sounded_ && sink_->canPause()) wake = std::min(wake, lastBusy_ + kPauseAfter);
     return wake;
   }
 
@@ -379,6 +380,7 @@ class SinkTonePlayer final : public TonePlayer {
       sink_->close(played);
       sink_ = std::move(device);
       paused_ = false;
+      sounded_ = false;
       heard_ = std::max(heard_, played);
       lastAdvance_ = now;
       writeFrame_ = heard_;
@@ -410,6 +412,9 @@ class SinkTonePlayer final : public TonePlayer {
   steady_clock::time_point plannedLook_ = steady_clock::now();  // when the next look is due
   bool openerBusy_ = false;                                     // an open is under way on opener_
   bool paused_ = false;  // the sink stands still while nothing sounds
+  // Not before a first sound: a stream corked before it ever played starts
+  // a quarter of a second late when uncorked.
+  bool sounded_ = false;
   steady_clock::time_point lastBusy_ = steady_clock::now();  // when something last sounded
   // Where the next frame handed to the sink goes. Moved back by placeIncoming
   // under the lock, as the render thread's own work; read by nobody else.
