@@ -16,6 +16,7 @@ constexpr double kLeastOverlap = 0.35;  // of the envelope, for a lag to count
 constexpr double kLeastOverlapSeconds = 6;
 constexpr double kLeastCorrelation = 0.2;   // of the lag-0 value
 constexpr double kFundamentalShare = 0.75;  // a shorter lag this close to the best is the cycle
+constexpr double kPartShare = 0.2;  // a half or third of the best lag this close is tried too
 
 // The mean over overlapping frames of x[i] * x[i + lag], by FFT.
 std::vector<double> autocorrelation(std::span<const float> normalized) {
@@ -69,14 +70,15 @@ std::vector<double> findCycles(std::span<const float> normalized) {
   std::vector<double> cycles{refine(fundamental)};
   if (best != fundamental) cycles.push_back(refine(best));
   // A half or a third of the best lag, where it peaks too: jitter and fading
-  // can leave the true cycle's peak below the share asked of it.
+  // can leave the true cycle's peak below the share asked of it, and fading
+  // whose period is near two cycles lifts the peak at two. The fold decides.
   for (std::size_t parts = 2; parts <= 3; ++parts) {
     const std::size_t guess = best / parts, reach = guess / 25 + 1;
     if (guess < shortest + reach) break;
     std::size_t top = guess;
     for (std::size_t lag = guess - reach; lag <= guess + reach; ++lag)
       if (acf[lag] > acf[top]) top = lag;
-    if (top != fundamental && acf[top] >= 0.4 * acf[best]) cycles.push_back(refine(top));
+    if (top != fundamental && acf[top] >= kPartShare * acf[best]) cycles.push_back(refine(top));
   }
   return cycles;
 }
@@ -121,7 +123,7 @@ std::ptrdiff_t Fold::frameOf(std::size_t r, std::size_t bin) const {
 }
 
 Fold foldCycles(std::span<const float> normalized, std::span<const float> weight, double cycle,
-                std::size_t slack) {
+                std::size_t slack, double origin) {
   Fold fold;
   fold.cycle = cycle;
   const auto bins = static_cast<std::size_t>(std::lround(cycle));
@@ -129,7 +131,7 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
   const auto n = static_cast<std::ptrdiff_t>(normalized.size());
   const auto repetitions = static_cast<std::ptrdiff_t>(std::ceil(static_cast<double>(n) / cycle));
   for (std::ptrdiff_t r = -1; r <= repetitions; ++r) {
-    fold.starts.push_back(static_cast<double>(r) * cycle);
+    fold.starts.push_back(origin + static_cast<double>(r) * cycle);
     fold.warps.emplace_back(stretches, 0);
   }
   const auto value = [&](std::ptrdiff_t t) {
@@ -194,7 +196,7 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
   for (std::size_t r = 0; r < fold.starts.size(); ++r)
     for (std::size_t k = 0; k < stretches; ++k)
       fold.warps[r][k] = bestShift(r, k * kWarpFrames, std::min(bins, (k + 1) * kWarpFrames), 0,
-                                   std::max<std::ptrdiff_t>(1, reach / 3));
+                                   std::max<std::ptrdiff_t>(1, reach * 2 / 3));
   fill();
   return fold;
 }

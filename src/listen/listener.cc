@@ -26,6 +26,16 @@ bool sameBeacon(const HeardSignal& a, const HeardSignal& b, double apartHz) {
          std::abs(a.pitchHz - b.pitchHz) < apartHz;
 }
 
+// A distorted or square-wave tone brings its keying along at every odd (or
+// any) multiple of its pitch: the same reading there is the same beacon.
+bool harmonicOf(const HeardSignal& a, const HeardSignal& b) {
+  if (a.polarity != b.polarity || a.heard != b.heard || a.pitchHz <= 0 || b.pitchHz <= 0)
+    return false;
+  const double ratio = std::max(a.pitchHz, b.pitchHz) / std::min(a.pitchHz, b.pitchHz);
+  const double multiple = std::round(ratio);
+  return multiple >= 2 && std::abs(ratio - multiple) < 0.02 * multiple;
+}
+
 // Adds `next` to `into`, as later repetitions of the same signal.
 void mergeInto(HeardSignal& into, const HeardSignal& next) {
   const double total = into.repeats + next.repeats;
@@ -75,8 +85,9 @@ StretchResult readStretch(std::span<const float> samples, double startSeconds,
     HeardSignal& signal = *reading.signal;
     signal.firstSeconds += startSeconds;
     signal.lastSeconds += startSeconds;
-    const auto twin = std::ranges::find_if(
-        result.signals, [&](const HeardSignal& s) { return sameBeacon(s, signal, kSidebandHz); });
+    const auto twin = std::ranges::find_if(result.signals, [&](const HeardSignal& s) {
+      return sameBeacon(s, signal, kSidebandHz) || harmonicOf(s, signal);
+    });
     if (twin == result.signals.end())
       result.signals.push_back(std::move(signal));
     else if (signal.snrDb > twin->snrDb)

@@ -185,5 +185,39 @@ TEST(Tempo, MatchesTheTrainersDot) {
   EXPECT_EQ(tempoForDot(2.0), 32);
 }
 
+// The trainer's own positive of KRT at tempo 150, as its square wave sounds it:
+// notes sounded 7/8 of their length, so tones run long and gaps short (a letter
+// gap measures over four dots), and each odd harmonic carries the keying too.
+TEST(ListenerTest, ReadsAWeightedSquareWaveKeyerOnceAndWhole) {
+  constexpr double kRate = 8000, kPitch = 440;
+  struct Piece {
+    bool tone;
+    double ms;
+  };
+  const std::vector<Piece> krt = {{true, 350}, {false, 132}, {true, 155}, {false, 102},
+                                  {true, 350}, {false, 582}, {true, 155}, {false, 102},
+                                  {true, 350}, {false, 132}, {true, 155}, {false, 552},
+                                  {true, 350}, {false, 1650}};
+  std::vector<float> samples;
+  while (samples.size() < 30 * kRate) {
+    for (const Piece& piece : krt) {
+      const auto count = static_cast<std::size_t>(piece.ms * kRate / 1000);
+      for (std::size_t i = 0; i < count; ++i) {
+        // A square wave's odd harmonics, as far as a receiver's audio reaches.
+        const double t = static_cast<double>(samples.size()) / kRate;
+        double wave = 0;
+        for (int k = 1; k * kPitch < 3000; k += 2)
+          wave += std::sin(2 * std::numbers::pi * k * kPitch * t) / k;
+        samples.push_back(piece.tone ? static_cast<float>(0.3 * wave) : 0.0f);
+      }
+    }
+  }
+  const ListenReport report = listen(samples, kRate);
+  ASSERT_EQ(report.signals.size(), 1u);
+  EXPECT_NEAR(report.signals[0].pitchHz, kPitch, 2);
+  EXPECT_EQ(report.signals[0].polarity, Polarity::kPositive);
+  EXPECT_EQ(report.signals[0].heard, "KRT");
+}
+
 }  // namespace
 }  // namespace varnolt::listen

@@ -9,6 +9,7 @@ namespace {
 
 constexpr float kDeepSilence = 0.2f;
 constexpr float kDaidAgreement = 0.6f;
+constexpr double kGapFragmentUnits = 5;
 
 bool isLong(const Run& run, const Unit& unit) { return run.length >= unit.longFrames; }
 
@@ -123,11 +124,27 @@ std::vector<Reading> readSections(std::span<const Run> runs, const Unit& unit, b
   // The DAID: a long run of the ident's own kind (tone in positive keying) in
   // the gap. A negative's must be as deep as keying: a fade of the carrier
   // between repeats sinks below half its level but stays well above silence.
+  // It sits inside the gap, so a long run of the other kind lies either side
+  // of it, or just past a few units that noise cut from it: a long run
+  // inside the ident is elements that noise or a fade ran together.
+  const std::size_t n = runs.size();
+  const auto longAt = [&](std::size_t i, bool before) {
+    double crossed = 0;
+    for (std::size_t step = 1; step < n; ++step) {
+      if (!circular && (before ? i < step : i + step >= n)) return true;
+      const Run& next = runs[before ? (i + n - step) % n : (i + step) % n];
+      if (isLong(next, unit)) return next.tone != positive;
+      crossed += next.length;
+      if (crossed >= kGapFragmentUnits * unit.frames) return false;
+    }
+    return false;
+  };
   bool daid = false;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     const Run& run = runs[i];
     const bool held = agreement.empty() || agreement[i] >= kDaidAgreement;
-    if (isLong(run, unit) && run.tone == positive && (positive || run.mean < kDeepSilence) && held)
+    if (isLong(run, unit) && run.tone == positive && (positive || run.mean < kDeepSilence) && held &&
+        longAt(i, true) && longAt(i, false))
       daid = true;
   }
   for (Section s : sectionsOf(runs, unit, circular)) {

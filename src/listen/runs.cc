@@ -24,6 +24,26 @@ double mean(const std::vector<double>& values) {
   return values.empty() ? 0 : sum / static_cast<double>(values.size());
 }
 
+// A keyer whose tones run long and whose gaps run short, as the trainer's own
+// articulated notes do, measures its letter gaps past the long mark. In
+// positive keying without a long tone, silences between two element tones that
+// are well short of the longest run are letter gaps: the long mark goes above them.
+void liftAboveLetterGaps(std::span<const Run> runs, Unit& unit) {
+  double longest = 0;
+  for (const Run& run : runs) {
+    if (run.tone && run.length >= unit.longFrames) return;
+    longest = std::max(longest, run.length);
+  }
+  double letterGap = 0;
+  for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
+    const Run& run = runs[i];
+    if (run.tone || run.length < unit.longFrames || run.length >= longest / 2) continue;
+    if (!runs[i - 1].tone || !runs[i + 1].tone) return;
+    letterGap = std::max(letterGap, run.length);
+  }
+  if (letterGap > 0) unit.longFrames = std::min(letterGap * 1.25, longest / 2);
+}
+
 }  // namespace
 
 // Runs of five units and more count for nothing either way, and runs between
@@ -108,6 +128,7 @@ std::optional<Unit> fitUnit(std::span<const Run> runs) {
   unit.toneSplit = split(dots, dashes);
   unit.spaceSplit = split(inner, between);
   unit.longFrames = kLongUnits * unit.frames;
+  liftAboveLetterGaps(runs, unit);
   unit.dotFrames = dots.empty() ? unit.frames : mean(dots);
   return unit;
 }

@@ -17,7 +17,10 @@ namespace {
 constexpr std::size_t kShortSmooth = 8;  // frames: 40 ms, shorter than any element
 constexpr std::size_t kCycleSmooth = 20;
 constexpr std::size_t kMostSlack = 40;  // frames: 200 ms
-constexpr float kSureMargin = 0.5f;
+// A run this clear of the threshold measures its level again: asking more
+// leaves a faded element out, and its level is then taken from the
+// stronger keying a second away, which loses it.
+constexpr float kSureMargin = 0.35f;
 constexpr std::size_t kEdgeFrames = 20;  // 100 ms
 constexpr std::size_t kMisfitSmooth =
     16;                               // the same for every cycle tried, so their misfits compare
@@ -123,7 +126,9 @@ struct FoldedReading {
   HeardSignal signal;
   int alike = 0;  // sections of the cycle read the same: more than one, and the cycle is a multiple
   // How far the repetitions stray from their fold, per degree of freedom
-  // left: the wrong cycle lays unlike stretches over one another.
+  // left, and more again: the wrong cycle lays unlike stretches over one
+  // another, and a long one that few repetitions fill fits their noise and
+  // their fading (whose period can come near it) as well as their keying.
   double misfit = 0;
   std::vector<std::uint8_t> keyed;  // per frame, as the reading has it: kKeyed, kUnkeyed or kUnsure
 };
@@ -136,9 +141,13 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   const std::optional<Measured> first = measure(rough.profile, true);
   if (!first) return std::nullopt;
   // Each repetition may sit a little off the cycle (a keyer's timing wanders), never far.
+  // The cycle cut in the middle of its longest run, the gap between repeats.
+  const Run& gap = first->runs.front();
+  const double origin =
+      std::fmod(gap.start + gap.length / 2, static_cast<double>(rough.profile.size()));
   const Fold fold =
       foldCycles(normalized, weight, cycle,
-                 std::min<std::size_t>(framesOf(1.5 * first->unit.frames), kMostSlack));
+                 std::min<std::size_t>(framesOf(1.5 * first->unit.frames), kMostSlack), origin);
   const std::optional<Measured> measured = measure(fold.profile, true);
   if (!measured) return std::nullopt;
   const std::optional<Polarity> polarity = polarityOf(measured->runs, measured->unit, true);
@@ -198,7 +207,8 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
     }
   }
   const double repetitions = std::max(n / bins, 1.2);
-  out.misfit = weights > 0 ? misfit / weights * repetitions / (repetitions - 1) : 1e9;
+  out.misfit =
+      weights > 0 ? misfit / weights * std::pow(repetitions / (repetitions - 1), 3) : 1e9;
   return out;
 }
 
