@@ -297,7 +297,8 @@ class SinkTonePlayer final : public TonePlayer {
 
   uint64_t lead() const VARNOLT_REQUIRES(mutex_) {
     if (!timeline_.segments.empty()) return kBusyLead;
-    return sink_->canPause() ? kPausingIdleLead : kIdleLead;
+    // Till the first sound the device runs on a long lead, as one that cannot pause.
+    return sounded_ && sink_->canPause() ? kPausingIdleLead : kIdleLead;
   }
 
   // How far to write now: what is queued, and silence up to the lead once the
