@@ -39,8 +39,10 @@ constexpr uint32_t kRestartBytes = kSampleRate / 50 * 2;  // 20 ms
 // 10 ms above the device latency.
 constexpr uint64_t kRewriteMargin = kSampleRate * 40 / 1000;
 // The played position is interpolated on the local clock from the server's
-// timing reports, asked for this often while the stream runs and at once
-// after it starts or resumes; none while it is corked, so nothing wakes then.
+// timing reports. The library asks for them itself (every 1.5 s once settled,
+// also while corked: about one wake-up a second at the prompt); asked for only
+// by the sink once a second, one stretch of silence some 13 ms long came into
+// two of four 10-minute runs, so both are asked for.
 constexpr std::chrono::milliseconds kTimingEvery{1000};
 
 class PulseSink final : public Sink {
@@ -204,8 +206,8 @@ bool PulseSink::openStream(std::string* why) {
   attr.prebuf = kRestartBytes;
   attr.minreq = kRequestBytes;
   attr.fragsize = static_cast<uint32_t>(-1);
-  const auto flags =
-      static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY);
+  const auto flags = static_cast<pa_stream_flags_t>(
+      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
 
   pa_.threaded_mainloop_lock(loop_);
   stream_ = pa_.stream_new(context_, "Morse tones", &spec, nullptr);
