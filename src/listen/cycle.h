@@ -30,7 +30,7 @@ constexpr std::size_t kWarpFrames = 300;  // 1.5 s
 
 // `normalized`: (power - low) / contrast; `weight`: contrast squared.
 // Repetitions are each shifted by up to `slack` frames to fit the others,
-// and then each stretch of them by up to a third of that again. Each
+// and then each stretch of them by up to two thirds of that again. Each
 // repetition begins `origin` frames (0 .. cycle) into its cycle: in the middle
 // of the gap between repeats, the whole ident is one repetition and moves as
 // one, however much the gaps around it wander.
