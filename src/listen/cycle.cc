@@ -12,7 +12,7 @@ namespace varnolt::listen {
 namespace {
 
 constexpr double kShortestCycleSeconds = 1.5;
-constexpr double kLeastOverlap = 0.35;  // of the envelope, for a lag to count
+constexpr double kLeastOverlap = 0.3;  // of the envelope, for a lag to count
 constexpr double kLeastOverlapSeconds = 6;
 constexpr double kLeastCorrelation = 0.2;   // of the lag-0 value
 constexpr double kFundamentalShare = 0.75;  // a shorter lag this close to the best is the cycle
