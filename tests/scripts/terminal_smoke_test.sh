@@ -29,7 +29,8 @@ TERM=\$1 "$demo"
 rc=\$?
 [ "\$before" = "\$(stty -g)" ] && modes=restored || modes=CHANGED
 echo "rc=\$rc modes=\$modes" | tee "$work/\$2.result"
-sleep 600
+# Stays to show the pane, and ends once its terminal is gone.
+for _ in \$(seq 600); do [ -t 0 ] || break; sleep 1; done
 SCRIPT
 
 pane() { tx capture-pane -p -t "$1"; }
