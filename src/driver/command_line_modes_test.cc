@@ -10,29 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
+
 namespace varnolt {
 namespace {
-
-struct Output {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string readBack(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-  std::fclose(file);
-  return text;
-}
-
-Output capture(const std::function<int(std::FILE*, std::FILE*)>& mode) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = mode(out, err);
-  return {status, readBack(out), readBack(err)};
-}
 
 Output solve(std::string_view heard) {
   SolveRequest request;

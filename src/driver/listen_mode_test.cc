@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "console/seam.h"
 
 namespace varnolt {
@@ -44,36 +45,14 @@ class FakeSource final : public AudioSource {
   std::string failure_;
 };
 
-struct Output {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string readBack(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-  std::fclose(file);
-  return text;
-}
-
-template <typename Mode>
-Output run(Mode mode) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = mode(out, err);
-  return {status, readBack(out), readBack(err)};
-}
-
 TEST(ListenFilesMode, ADamagedRecordingIsReportedUpToTheDamageAndCountsAsUnreadable) {
   ListenOptions options;
   options.files = {"cut.flac"};
   const OpenAudio open = [](const std::string&, std::string*) {
     return std::make_unique<FakeSource>(16000, FakeSource::End::kFailure);
   };
-  const Output got =
-      run([&](std::FILE* out, std::FILE* err) { return listenFilesMode(options, open, out, err); });
+  const Output got = capture(
+      [&](std::FILE* out, std::FILE* err) { return listenFilesMode(options, open, out, err); });
   EXPECT_EQ(got.status, 2);
   EXPECT_EQ(got.out, "cut.flac: 2.0 s, no tone\n");
   EXPECT_EQ(got.err,
@@ -88,8 +67,8 @@ TEST(ListenFilesMode, TheProgressLineIsRedrawnInPlaceAndClearedBeforeTheReport) 
   const OpenAudio open = [](const std::string&, std::string*) {
     return std::make_unique<FakeSource>(16000, FakeSource::End::kEnd, 16000);
   };
-  const Output got =
-      run([&](std::FILE* out, std::FILE* err) { return listenFilesMode(options, open, out, err); });
+  const Output got = capture(
+      [&](std::FILE* out, std::FILE* err) { return listenFilesMode(options, open, out, err); });
   EXPECT_EQ(got.status, 1);
   EXPECT_NE(got.err.find("\r  5%  night\x1b[K"), std::string::npos) << got.err;
   EXPECT_NE(got.err.find("\r100%  night\x1b[K"), std::string::npos) << got.err;
@@ -117,7 +96,7 @@ TEST(ListenLiveMode, EndsWithTheSummaryOnAnExitRequestOrWithTheNoticeWhenTheServ
       EXPECT_EQ(name, "receiver.monitor");
       return std::make_unique<FakeSource>(24000, c.end);
     };
-    const Output got = run(
+    const Output got = capture(
         [&](std::FILE* out, std::FILE* err) { return listenLiveMode(options, open, out, err); });
     EXPECT_EQ(got.status, c.status) << c.name;
     EXPECT_EQ(got.out, "receiver.monitor: 3.0 s, no tone\n") << c.name;
@@ -131,8 +110,8 @@ TEST(ListenLiveMode, NoSourceGivesTheOneLineNoticeAndAnExitWhileOpeningItsStatus
     *why = "no sound server (Connection refused)";
     return std::unique_ptr<AudioSource>();
   };
-  Output got =
-      run([&](std::FILE* out, std::FILE* err) { return listenLiveMode(options, none, out, err); });
+  Output got = capture(
+      [&](std::FILE* out, std::FILE* err) { return listenLiveMode(options, none, out, err); });
   EXPECT_EQ(got.status, 2);
   EXPECT_EQ(got.out, "");
   EXPECT_EQ(got.err, "varnolt: Sound is off: no sound server (Connection refused)\n");
@@ -141,7 +120,7 @@ TEST(ListenLiveMode, NoSourceGivesTheOneLineNoticeAndAnExitWhileOpeningItsStatus
                                    std::string*) -> std::unique_ptr<AudioSource> {
     throw ProgramExit{143};
   };
-  got = run([&](std::FILE* out, std::FILE* err) {
+  got = capture([&](std::FILE* out, std::FILE* err) {
     return listenLiveMode(options, interrupted, out, err);
   });
   EXPECT_EQ(got.status, 143);
@@ -154,8 +133,8 @@ TEST(ListenLiveMode, TheJsonSummaryNamesTheSource) {
   const OpenAudio open = [](const std::string&, std::string*) {
     return std::make_unique<FakeSource>(8000, FakeSource::End::kExit);
   };
-  const Output got =
-      run([&](std::FILE* out, std::FILE* err) { return listenLiveMode(options, open, out, err); });
+  const Output got = capture(
+      [&](std::FILE* out, std::FILE* err) { return listenLiveMode(options, open, out, err); });
   EXPECT_EQ(got.status, 130);
   EXPECT_EQ(got.out, "{\"source\":\"default source\",\"seconds\":1.0,\"signals\":[]}\n");
 }
