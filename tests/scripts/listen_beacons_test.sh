@@ -5,22 +5,12 @@
 # marked but does not agree.
 set -uo pipefail
 BIN=${1:?usage: listen_beacons_test.sh path/to/varnolt}
-here=$(cd "$(dirname "$0")" && pwd)
-for tool in sox python3; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/lib_listen.sh"
+require_tools "sox python3" sox python3
 
-keying=$("$BIN" --convert DRE | head -n 1 | sed 's/^ //; s/ *?.*//; s/ /./g')
+keying=$(keying_of DRE)
 beacon="$keying/7/400/neg/depth=15"
-python3 "$here/beacon_audio.py" "$work/raw" --rate 16000 --seconds 30 --snr 20 --beacon "$beacon" &&
-  sox -t raw -e floating-point -b 32 -r 16000 -c 1 "$work/raw" -b 16 -e signed "$work/dre.wav" ||
+record dre.wav 16000 1 "-b 16 -e signed" --seconds 30 --snr 20 --beacon "$beacon" ||
   { echo "FAIL: cannot make the recording"; exit 1; }
 # The recording's own cycle, as the generator keys it.
 cycle=$(python3 -c "

@@ -4,14 +4,8 @@
 # others; a report that cannot be written; options that do not go with it.
 set -uo pipefail
 BIN=${1:?usage: listen_files_test.sh path/to/varnolt}
-command -v sox >/dev/null || { echo "SKIP: sox is not installed"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/lib_listen.sh"
+require_tools sox sox
 
 : >"$work/empty.wav"
 sox -n -r 8000 "$work/silence.wav" trim 0 20
@@ -30,21 +24,7 @@ cases=(
   "silence.wav|1|^$work/silence.wav: 20.0 s, no tone$|"
   "silence.wav letter.wav silence.wav|2|^$work/silence.wav: 20.0 s, no tone$|letter.wav: not a sound"
 )
-for c in "${cases[@]}"; do
-  IFS='|' read -r files want outpattern errpattern <<<"$c"
-  args=()
-  for f in $files; do args+=("$work/$f"); done
-  "$BIN" --listen "${args[@]}" >"$work/out" 2>"$work/err" </dev/null
-  status=$?
-  [ "$status" = "$want" ] || fail "$files: status $status (want $want)"
-  if [ -z "$outpattern" ]; then [ -s "$work/out" ] && fail "$files: wrote $(cat "$work/out")"
-  else grep -qE -- "$outpattern" "$work/out" || fail "$files: stdout $(cat "$work/out")"; fi
-  if [ -z "$errpattern" ]; then [ -s "$work/err" ] && fail "$files: stderr $(cat "$work/err")"
-  else
-    [ "$(grep -c . "$work/err")" = 1 ] && grep -qE -- "$errpattern" "$work/err" ||
-      fail "$files: stderr $(cat "$work/err")"
-  fi
-done
+check_listen_cases "${cases[@]}"
 # Both readable files are reported, the unreadable one between them named.
 [ "$(grep -c 'no tone' "$work/out")" = 2 ] || fail "several files: $(cat "$work/out")"
 

@@ -5,29 +5,8 @@
 # listen_files_test.sh.)
 set -uo pipefail
 BIN=${1:?usage: listen_test.sh path/to/varnolt}
-here=$(cd "$(dirname "$0")" && pwd)
-for tool in sox python3 script; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# The positive keying line of IDENT as --convert draws it, blanks as ".".
-keying_of() { "$BIN" --convert "$1" | head -n 1 | sed 's/^ //; s/ *?.*//; s/ /./g'; }
-
-# record FILE RATE CHANNELS "SOX FORMAT" [beacon_audio.py arguments...]
-record() {
-  local file=$1 rate=$2 channels=$3 format=$4
-  shift 4
-  python3 "$here/beacon_audio.py" "$work/raw" --rate "$rate" --channels "$channels" "$@" &&
-    # shellcheck disable=SC2086
-    sox -t raw -e floating-point -b 32 -r "$rate" -c "$channels" "$work/raw" $format "$work/$file"
-}
+source "$(dirname "$0")/lib_listen.sh"
+require_tools "sox python3 bsdutils" sox python3 script
 
 KRT=$(keying_of KRT) DRE=$(keying_of DRE) CF=$(keying_of CF) GRU=$(keying_of GRU)
 [ -n "$KRT" ] && [ -n "$DRE" ] || { echo "FAIL: no keying from --convert"; exit 1; }
@@ -109,20 +88,7 @@ cases=(
   "positive.wav silence.wav|1|ident   KRT|"
   "empty.wav positive.wav|2|ident   KRT|it is empty"
 )
-for c in "${cases[@]}"; do
-  IFS='|' read -r files want outpattern errpattern <<<"$c"
-  args=()
-  for f in $files; do args+=("$work/$f"); done
-  "$BIN" --listen "${args[@]}" >"$work/out" 2>"$work/err"
-  status=$?
-  [ "$status" = "$want" ] || fail "$files: status $status (want $want)"
-  grep -qE -- "$outpattern" "$work/out" || fail "$files: stdout $(cat "$work/out")"
-  if [ -z "$errpattern" ]; then [ -s "$work/err" ] && fail "$files: stderr $(cat "$work/err")"
-  else
-    [ "$(grep -c . "$work/err")" = 1 ] && grep -qE -- "$errpattern" "$work/err" ||
-      fail "$files: stderr $(cat "$work/err")"
-  fi
-done
+check_listen_cases "${cases[@]}"
 
 # JSON: one object a line, strongest signal first, exactly the documented keys.
 "$BIN" --listen --json "$work/two.wav" "$work/silence.wav" >"$work/out" 2>"$work/err"
