@@ -58,13 +58,7 @@ started=()
 tmux_up=""
 
 cleanup() {
-  local pid
-  for pid in "${started[@]}"; do
-    if kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
-    fi
-  done
+  stop_pids "${started[@]}"
   [ -n "$tmux_up" ] && tmux -L "$socket" kill-server 2>/dev/null
   pulse_stop_recording
   pulse_stop

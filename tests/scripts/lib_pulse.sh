@@ -107,23 +107,26 @@ pulse_record_monitor() {
   return 1
 }
 
-pulse_stop_recording() {
-  if [ -n "$rec_pid" ] && kill -0 "$rec_pid" 2>/dev/null; then
-    kill "$rec_pid" 2>/dev/null
-    wait "$rec_pid" 2>/dev/null || true
-  fi
-  rec_pid=""
-}
-
-pulse_stop() {
+# Ends each process named that still runs (empty names are skipped) and waits for it.
+stop_pids() {
   local pid
-  # shellcheck disable=SC2086 # a list of pids
-  for pid in "$PULSE_KEEPALIVE_PID" $PULSE_SERVER_PIDS; do
+  for pid in "$@"; do
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null
       wait "$pid" 2>/dev/null
     fi
   done
+  return 0
+}
+
+pulse_stop_recording() {
+  stop_pids "$rec_pid"
+  rec_pid=""
+}
+
+pulse_stop() {
+  # shellcheck disable=SC2086 # a list of pids
+  stop_pids "$PULSE_KEEPALIVE_PID" $PULSE_SERVER_PIDS
   PULSE_KEEPALIVE_PID=""
   PULSE_PID=""
   PULSE_SERVER_PIDS=""
