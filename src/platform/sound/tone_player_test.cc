@@ -275,6 +275,7 @@ TEST(TonePlayerDeathTest, ExitRequestEndsAWaitingRequestAtOnce) {
         FakeDevice fake;
         fake.stallAt = 0;
         auto player = makeSinkTonePlayer(fakeSink(fake), [](std::string_view) {});
+        exitWakeFd();  // made before any signal can come, as at start-up
         std::thread signal([] {
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
           requestExit(130);
