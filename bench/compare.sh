@@ -272,6 +272,14 @@ record_sounding() {
   printf '    RSS %s kB (anon %s, files %s, shared memory %s), HWM %s kB; sink latency %s us; tone %s\n' \
     "${R[rss_$name]}" "${R[anon_$name]}" "${R[file_$name]}" "${R[shm_$name]}" "${R[hwm_$name]}" \
     "${R[sinklat_$name]:-?}" "${R[tone_$name]}"
+  # What the resident set is made of, for VARNOLT and the peer it is held to.
+  case $name in varnolt | morse)
+    bench_memory_map "$pid" 15 | awk '{kb = $NF; $NF = ""; item = $0 kb
+      if (length(line) + length(item) > 92) { print "      " line ","; line = "" }
+      line = line (line == "" ? "" : ", ") item }
+      END { if (line != "") print "      " line }' | sed '1s/^      /    by mapping, kB: /'
+    ;;
+  esac
 }
 
 echo "== the server alone: ${window}s"
@@ -429,27 +437,31 @@ row() { printf '| %-38s | %-16s | %-18s | %-6s | %-12s | %-7s |\n' "$@"; }
 row "start-up, median ms (vs cwcp)" "$s_v" "cwcp $s_c" "$(ratio "$s_v" "$s_c")" "<= 0.5x" \
   "$(verdict "$s_v <= 0.5 * $s_c")"
 row "start-up over tmux's window, ms" "+$(awk -v a="$s_v" -v b="$s_t" 'BEGIN {printf "%.2f", a - b}')" \
-  "tmux $s_t" "-" "<= +5 ms" "$(verdict "$s_v - $s_t <= 5")"
+  "tmux $s_t" "-" "<= +3 ms" "$(verdict "$s_v - $s_t <= 3")"
 row "  (start-up --mute, ms)" "${R[start_varnolt-mute]}" "" "" "" ""
-row "RSS while sounding, kB" "${R[rss_varnolt]}" "cwcp ${R[rss_cwcp]:-?}" \
-  "$(ratio "${R[rss_varnolt]}" "${R[rss_cwcp]:-0}")" "<= 1x" \
-  "$(verdict "${R[rss_varnolt]} <= ${R[rss_cwcp]:-0}")"
-row "  HWM, kB" "${R[hwm_varnolt]}" "cwcp ${R[hwm_cwcp]:-?}" \
-  "$(ratio "${R[hwm_varnolt]}" "${R[hwm_cwcp]:-0}")" "" ""
+row "RSS while sounding, kB" "${R[rss_varnolt]}" "morse ${R[rss_morse]:-?}" \
+  "$(ratio "${R[rss_varnolt]}" "${R[rss_morse]:-0}")" "<= 1x" \
+  "$(verdict "${R[rss_varnolt]} <= ${R[rss_morse]:-0}")"
+row "  HWM, kB" "${R[hwm_varnolt]}" "morse ${R[hwm_morse]:-?}" \
+  "$(ratio "${R[hwm_varnolt]}" "${R[hwm_morse]:-0}")" "" ""
 for part in anon file shm; do
-  row "  RSS $part, kB" "${R[${part}_varnolt]}" "cwcp ${R[${part}_cwcp]:-?}" \
-    "$(ratio "${R[${part}_varnolt]}" "${R[${part}_cwcp]:-0}")" "" ""
+  row "  RSS $part, kB" "${R[${part}_varnolt]}" "morse ${R[${part}_morse]:-?}" \
+    "$(ratio "${R[${part}_varnolt]}" "${R[${part}_morse]:-0}")" "" ""
 done
+row "  (RSS while sounding, vs cwcp)" "${R[rss_varnolt]}" "cwcp ${R[rss_cwcp]:-?}" \
+  "$(ratio "${R[rss_varnolt]}" "${R[rss_cwcp]:-0}")" "" ""
 for peer in morse cw cwcp; do
-  target="" ok=""
+  target="" ok="" server_target="" server_ok=""
   if [ "$peer" = morse ]; then
     target="<= 0.3x"
     ok=$(verdict "${R[cpu_varnolt]} <= 0.3 * ${R[cpu_morse]:-0}")
+    server_target="<= 1x"
+    server_ok=$(verdict "${R[srv_varnolt]} <= ${R[srv_morse]:-0}")
   fi
   row "CPU sounding, program % (vs $peer)" "${R[cpu_varnolt]}" "$peer ${R[cpu_$peer]:-?}" \
     "$(ratio "${R[cpu_varnolt]}" "${R[cpu_$peer]:-0}")" "$target" "$ok"
   row "CPU sounding, server % (vs $peer)" "${R[srv_varnolt]}" "$peer ${R[srv_$peer]:-?}" \
-    "$(ratio "${R[srv_varnolt]}" "${R[srv_$peer]:-0}")" "" ""
+    "$(ratio "${R[srv_varnolt]}" "${R[srv_$peer]:-0}")" "$server_target" "$server_ok"
 done
 row "  server alone, %" "" "${R[srv_alone]}" "" "" ""
 row "CPU idle at the prompt, program %" "${R[cpu_idle]}" "" "" "0" \

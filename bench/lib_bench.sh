@@ -45,6 +45,26 @@ bench_memory() {
     /^RssShmem/ {s = $2} END {print r + 0, h + 0, a + 0, f + 0, s + 0}' "/proc/$1/status" 2>/dev/null
 }
 
+# bench_memory_map PID [TOP]: the resident set of PID by mapping, largest first,
+# as "NAME KB" lines: every library or file under its file name (text, data and
+# relro together), the unnamed mappings as [anon] (malloc arenas, thread stacks,
+# libraries' bss), [heap], [stack], the sound server's pool as memfd:pulseaudio.
+# The TOP largest (default 15) and those four always, then the rest as one line.
+bench_memory_map() {
+  awk '
+    /^[0-9a-f]+-[0-9a-f]+ / {
+      name = "[anon]"
+      if (NF >= 6) { name = $6; sub(/.*\//, "", name) }
+      next
+    }
+    /^Rss:/ { rss[name] += $2 }
+    END { for (n in rss) if (rss[n] > 0) print n, rss[n] }' "/proc/$1/smaps" 2>/dev/null |
+    sort -k2,2nr -k1,1 | awk -v top="${2:-15}" '
+      NR <= top || $1 ~ /^(\[(anon|heap|stack)\]|memfd:)/ { print; next }
+      { rest += $2; n++ }
+      END { if (n) printf "(%d more) %d\n", n, rest }'
+}
+
 # "TID COMM CPU_NS WAKEUPS" per thread of PID, sorted by TID (for join).
 bench_threads() {
   local task
