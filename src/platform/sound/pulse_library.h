@@ -37,6 +37,9 @@ namespace varnolt {
   X(stream_get_time)               \
   X(stream_cork)                   \
   X(stream_update_timing_info)     \
+  X(context_rttime_new)            \
+  X(context_rttime_restart)        \
+  X(rtclock_now)                   \
   X(operation_unref)               \
   X(stream_connect_record)         \
   X(stream_set_read_callback)      \

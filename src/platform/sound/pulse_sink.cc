@@ -39,11 +39,13 @@ constexpr uint32_t kRestartBytes = kSampleRate / 50 * 2;  // 20 ms
 // 10 ms above the device latency.
 constexpr uint64_t kRewriteMargin = kSampleRate * 40 / 1000;
 // The played position is interpolated on the local clock from the server's
-// timing reports. The library asks for them itself (every 1.5 s once settled,
-// also while corked: about one wake-up a second at the prompt); asked for only
-// by the sink once a second, one stretch of silence some 13 ms long came into
-// two of four 10-minute runs, so both are asked for.
-constexpr std::chrono::milliseconds kTimingEvery{1000};
+// timing reports, asked for on the library's own loop: soon after the stream
+// starts or is uncorked (10 ms, then twice as long each time) and then twice a
+// second while it plays; never while it is corked, so nothing wakes at the
+// prompt. (The library's automatic reports go on while corked.)
+constexpr pa_usec_t kTimingFirstUsec = 10'000;
+constexpr pa_usec_t kTimingSettledUsec = 500'000;
+constexpr int kReportsWhileCorked = 3;
 
 class PulseSink final : public Sink {
  public:
@@ -57,13 +59,6 @@ class PulseSink final : public Sink {
   bool played(uint64_t* frames, std::string* why) override {
     pa_.threaded_mainloop_lock(loop_);
     const bool ok = healthy(why);
-    const auto now = std::chrono::steady_clock::now();
-    if (ok && !paused_ && now >= nextTiming_) {
-      if (pa_operation* operation = pa_.stream_update_timing_info(stream_, nullptr, nullptr)) {
-        pa_.operation_unref(operation);
-      }
-      nextTiming_ = now + kTimingEvery;
-    }
     pa_usec_t usec = 0;
     // Before the first timing update there is no position yet: keep the last.
     if (ok && started_ && pa_.stream_get_time(stream_, &usec) == 0) {
@@ -113,7 +108,7 @@ class PulseSink final : public Sink {
       if (operation) {
         pa_.operation_unref(operation);
         paused_ = paused;
-        nextTiming_ = std::chrono::steady_clock::now();
+        startTimingReports();
       } else {
         *why = "the sound stream failed (" + errorText() + ")";
         ok = false;
@@ -126,6 +121,41 @@ class PulseSink final : public Sink {
  private:
   static void onContextState(pa_context*, void* data) { static_cast<PulseSink*>(data)->wakeUp(); }
   static void onStreamState(pa_stream*, void* data) { static_cast<PulseSink*>(data)->wakeUp(); }
+  static void onTimingDue(pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+    static_cast<PulseSink*>(data)->askForTiming();
+  }
+
+  // With the loop locked, on a start, a cork or an uncork: one report at once,
+  // so the interpolation learns whether the stream plays (without one it runs
+  // on through a cork), then more soon after, or none while corked.
+  void startTimingReports() {
+    if (pa_operation* operation = pa_.stream_update_timing_info(stream_, nullptr, nullptr)) {
+      pa_.operation_unref(operation);
+    }
+    if (!timer_) return;
+    timingEvery_ = kTimingFirstUsec;
+    reportsWhileCorked_ = 0;
+    pa_.context_rttime_restart(context_, timer_, pa_.rtclock_now() + timingEvery_);
+  }
+
+  // On the library's loop, which holds its lock.
+  void askForTiming() {
+    if (pa_.stream_get_state(stream_) != PA_STREAM_READY) return;
+    if (paused_ && ++reportsWhileCorked_ > kReportsWhileCorked) return;
+    if (pa_operation* operation = pa_.stream_update_timing_info(stream_, nullptr, nullptr)) {
+      pa_.operation_unref(operation);
+    }
+    timingEvery_ = std::min(2 * timingEvery_, kTimingSettledUsec);
+    pa_.context_rttime_restart(context_, timer_, pa_.rtclock_now() + timingEvery_);
+  }
+
+  void freeTimer() {
+    if (!timer_) return;
+    pa_.threaded_mainloop_lock(loop_);
+    pa_.threaded_mainloop_get_api(loop_)->time_free(timer_);
+    timer_ = nullptr;
+    pa_.threaded_mainloop_unlock(loop_);
+  }
 
   void wakeUp() {
     {
@@ -169,7 +199,10 @@ class PulseSink final : public Sink {
     }
   }
 
-  void release() { pulseRelease(pa_, loop_, context_, stream_); }
+  void release() {
+    freeTimer();
+    pulseRelease(pa_, loop_, context_, stream_);
+  }
   PulseWait wait() {
     return [this](const std::function<bool()>& settled) { return waitUntil(settled); };
   }
@@ -187,7 +220,9 @@ class PulseSink final : public Sink {
   uint64_t written_ = 0;   // the furthest frame ever written
   uint64_t played_ = 0;
   bool paused_ = false;
-  std::chrono::steady_clock::time_point nextTiming_;  // the next timing report to ask for
+  pa_time_event* timer_ = nullptr;  // when to ask for the next timing report
+  pa_usec_t timingEvery_ = kTimingFirstUsec;
+  int reportsWhileCorked_ = 0;
   // Wakes a connect waiting for the server; the library's callbacks only set `wake_`.
   std::mutex mutex_;
   std::condition_variable_any changed_;
@@ -207,7 +242,7 @@ bool PulseSink::openStream(std::string* why) {
   attr.minreq = kRequestBytes;
   attr.fragsize = static_cast<uint32_t>(-1);
   const auto flags = static_cast<pa_stream_flags_t>(
-      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
+      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY);
 
   pa_.threaded_mainloop_lock(loop_);
   stream_ = pa_.stream_new(context_, "Morse tones", &spec, nullptr);
@@ -220,7 +255,14 @@ bool PulseSink::openStream(std::string* why) {
   pa_.threaded_mainloop_unlock(loop_);
   if (!ok) return false;
 
-  return pulseAwaitStream(pa_, loop_, context_, stream_, wait(), "cannot open a sound stream", why);
+  if (!pulseAwaitStream(pa_, loop_, context_, stream_, wait(), "cannot open a sound stream", why)) {
+    return false;
+  }
+  pa_.threaded_mainloop_lock(loop_);
+  timer_ = pa_.context_rttime_new(context_, PA_USEC_INVALID, onTimingDue, this);
+  startTimingReports();
+  pa_.threaded_mainloop_unlock(loop_);
+  return true;
 }
 
 }  // namespace
