@@ -42,6 +42,9 @@ class Sink {
   virtual bool canPause() const { return false; }
   // False and *why once the sink has failed.
   virtual bool setPaused(bool /*paused*/, std::string* /*why*/) { return true; }
+  // A device that stands paused from the start, until the first sound: its
+  // clock stands still and nothing need be written ahead before then.
+  virtual bool startsPaused() const { return false; }
 };
 
 // Silence on the steady clock, going on from `playedFrame` heard and

@@ -99,10 +99,11 @@ class SinkTonePlayer final : public TonePlayer {
       MutexLock lock(mutex_);
       stop_ = true;
     }
+    // An open still under way gives up at once, as does a stream the device
+    // is opening for a first sound on the render thread.
+    opener_.request_stop();
     work_.notify_all();
     render_.join();
-    // An open still under way gives up at once.
-    opener_.request_stop();
     if (opener_.joinable()) opener_.join();
     closeSelfPipe(progressPipe_);  // nobody is left to write to it
     // The render thread is gone: the sink is this thread's now.
@@ -417,7 +418,7 @@ class SinkTonePlayer final : public TonePlayer {
       sink_->played(&played, &ignored);
       sink_->close(played);
       sink_ = std::move(device);
-      paused_ = false;
+      paused_ = sink_->startsPaused();
       sounded_ = false;
       heard_ = std::max(heard_, played);
       lastAdvance_ = now;
