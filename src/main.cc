@@ -1,4 +1,5 @@
 // varnolt: options, the real terminal, clock and tone player, then the program.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -350,6 +351,9 @@ int main(int argc, char** argv) {
     return finishOutput(varnolt::convertMode(options.mode->argument, colour, stdout, stderr));
   }
 
+  // The render thread and the sound library's own allocate little: sharing the
+  // main arena spares each a heap of its own.
+  mallopt(M_ARENA_MAX, 1);
   varnolt::installExitSignals();
   std::string error;
   std::unique_ptr<varnolt::NcursesTerminal> terminal = varnolt::NcursesTerminal::open(&error);
