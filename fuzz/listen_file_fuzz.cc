@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "driver/listen_mode.h"
+#include "listening/listen_mode.h"
 #include "platform/audio_file/audio_file.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb from the build directory, unpacks it into a scratch root and
-# runs what it installed: the binary and its manual page; checks the licence
-# and changelog it carries.
+# runs what it installed: the binary (with --listen, its listener found where
+# it is installed) and its manual page; checks the licence and changelog it
+# carries.
 set -uo pipefail
 BIN=${1:?usage: package_test.sh path/to/build/varnolt}
 source "$(dirname "$0")/lib_deb.sh"
@@ -21,7 +22,7 @@ for field in "Package: varnolt" "Version: $UPSTREAM_VERSION-[0-9]+\$" "Section: 
 done
 
 dpkg-deb -c "$deb" >"$work/contents"
-for path in ./usr/bin/varnolt ./usr/share/man/man1/varnolt.1.gz ./usr/share/doc/varnolt/copyright \
+for path in ./usr/bin/varnolt ./usr/libexec/varnolt/varnolt-listen ./usr/share/man/man1/varnolt.1.gz ./usr/share/doc/varnolt/copyright \
   ./usr/share/doc/varnolt/changelog.Debian.gz ./usr/share/lintian/overrides/varnolt; do
   if grep -qE " $path\$" "$work/contents"; then ok "package holds $path"; else fail "package lacks $path"; fi
 done
@@ -30,6 +31,12 @@ root="$work/root"
 dpkg -x "$deb" "$root"
 got=$("$root/usr/bin/varnolt" --version </dev/null 2>&1)
 if [ "$got" = "varnolt $UPSTREAM_VERSION" ]; then ok "installed varnolt --version"; else fail "--version says '$got'"; fi
+# --listen runs the listener at its installed place, beside nothing of the build.
+python3 "$SOURCE_DIR/tests/scripts/beacon_audio.py" "$work/raw" --rate 8000 --seconds 30 --snr 20 \
+  --beacon "___.___.___...___.___.___/8/1020/pos" &&
+  sox -t raw -e floating-point -b 32 -r 8000 -c 1 "$work/raw" "$work/beacon.wav"
+got=$("$root/usr/bin/varnolt" --listen "$work/beacon.wav" </dev/null 2>&1)
+if grep -qE "^ +ident +OO$" <<<"$got"; then ok "installed varnolt --listen"; else fail "--listen says '$got'"; fi
 
 # Depends names the package of every library the binary links, so a library
 # added to the build reaches it (dpkg-shlibdeps finds them; a fixed list would not).
@@ -42,16 +49,18 @@ owner() { # the package that installed library file $1 (either side of the /usr 
 }
 depends=$(dpkg-deb -f "$deb" Depends)
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
-libraries=$(ldd "$root/usr/bin/varnolt")
-for soname in $(objdump -p "$root/usr/bin/varnolt" | awk '$1 == "NEEDED" { print $2 }'); do
-  # ldd names the dynamic loader by its path alone.
-  package=$(owner "$(awk -v s="$soname" '$1 == s { print $3 } $1 ~ "/" s "$" { print $1 }' \
-    <<<"$libraries")")
-  if [ -n "$package" ] && grep -qxF "$package" <<<"$depends_names"; then
-    ok "Depends has $package for $soname"
-  else
-    fail "Depends lacks the package of $soname (${package:-not found}): $depends"
-  fi
+for program in usr/bin/varnolt usr/libexec/varnolt/varnolt-listen; do
+  libraries=$(ldd "$root/$program")
+  for soname in $(objdump -p "$root/$program" | awk '$1 == "NEEDED" { print $2 }'); do
+    # ldd names the dynamic loader by its path alone.
+    package=$(owner "$(awk -v s="$soname" '$1 == s { print $3 } $1 ~ "/" s "$" { print $1 }' \
+      <<<"$libraries")")
+    if [ -n "$package" ] && grep -qxF "$package" <<<"$depends_names"; then
+      ok "Depends has $package for $soname of $(basename "$program")"
+    else
+      fail "Depends lacks the package of $soname (${package:-not found}) of $program: $depends"
+    fi
+  done
 done
 
 # apt would install it here: every dependency names a package, at a version, that exists.

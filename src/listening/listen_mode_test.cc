@@ -1,4 +1,4 @@
-#include "driver/listen_mode.h"
+#include "listening/listen_mode.h"
 
 #include <gtest/gtest.h>
 

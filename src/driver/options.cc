@@ -1,0 +1,266 @@
+#include "driver/options.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string_view>
+
+namespace varnolt {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: varnolt [--mute | --wav FILE] [--screen-dump FILE]\n"
+    "       varnolt --solve HEARD [--json]\n"
+    "       varnolt --convert IDENT\n"
+    "       varnolt --render +IDENT|-IDENT --wav FILE [--repeats N] [--speed T] [--octave K]\n"
+    "       varnolt --listen [--json] FILE... | --listen [--json] [--source NAME]\n"
+    "       (--solve and --listen: [--beacons FILE [--khz F [--khz-tolerance T]]])\n"
+    "       varnolt --help | --version\n"
+    "Shows and sounds the negative keying of NDB idents.\n"
+    "  --mute             no sound (timing is kept)\n"
+    "  --wav FILE         record the sound into FILE (48 kHz mono WAV) instead of\n"
+    "                     playing it\n"
+    "  --screen-dump FILE write the final screen model to FILE (for testing)\n"
+    "  --solve HEARD      list every positive ident whose negative sounds like HEARD,\n"
+    "                     one a line, and exit (1 when none, 2 for a bad HEARD)\n"
+    "  --beacons FILE     with --solve or --listen: mark each ident with the beacons\n"
+    "                     that the beacon list FILE (CSV, see below) holds for it;\n"
+    "                     --listen also says whether its cycle time and pitch agree\n"
+    "                     with the list's Sec and LSB/USB\n"
+    "  --khz F            with --beacons: the receiver was on F kHz; the idents the\n"
+    "                     list holds near F come first, nearest first, the others\n"
+    "                     after them, unmarked\n"
+    "  --khz-tolerance T  how near is near, in kHz (1)\n"
+    "  --json             with --solve: one JSON object instead of lines; with\n"
+    "                     --listen: one JSON object a line instead of text\n"
+    "  --convert IDENT    print the keying display of IDENT and exit (1 for a\n"
+    "                     character not in the table); coloured on a terminal unless\n"
+    "                     NO_COLOR is set\n"
+    "  --render +IDENT|-IDENT\n"
+    "                     write the positive (+) or negative (-) keying of IDENT into\n"
+    "                     the --wav FILE as the first play sounds it, unpaced, and exit\n"
+    "  --repeats N        with --render: how many repeats (1 or more; 3)\n"
+    "  --speed T          with --render: tempo 32-255 (150)\n"
+    "  --octave K         with --render: octave 0-6 (4)\n"
+    "  --listen FILE...   read the beacons keyed in recordings (WAV, FLAC, Ogg, ...):\n"
+    "                     pitch, speed, polarity, keying, what was heard and the\n"
+    "                     positive idents; exit 0 when an ident was read, 1 when\n"
+    "                     nothing keyed was heard, 2 for a file that cannot be read\n"
+    "  --listen           without a file: listen live to the sound server's default\n"
+    "                     source, printing each ident as it is read; Ctrl-C ends\n"
+    "                     with the summary\n"
+    "  --source NAME      with --listen: record from the source NAME instead\n"
+    "                     (\"pactl list short sources\" lists them; a monitor such as\n"
+    "                     RECEIVER.monitor hears what that output plays)\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the version and exit\n"
+    "A beacon list is CSV (comma, semicolon or tab between fields) with a header row\n"
+    "naming its columns: KHz (or Freq, Frequency) and ID (or Ident, Call) are needed;\n"
+    "Sec, LSB, USB, ITU, GSQ, Location (or QTH, Name) and PWR are used when there.\n"
+    "Lines starting with # are comments. For example:\n"
+    "  KHz,ID,Location,ITU,GSQ\n"
+    "  440,DRE,Dresden,DEU,JO61\n"
+    "  338,SRT,\"Saint-Rémy, Provence\",F,JN23\n";
+
+// A whole number written in plain digits, or nothing.
+std::optional<int> wholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// A number not below 0 written with digits and at most one decimal point, or nothing.
+std::optional<double> decimalNumber(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos)
+    return std::nullopt;
+  double value = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (status != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+// Returns an exit status when the program should stop before it starts.
+int parseOptions(int argc, char** argv, Options& options) {
+  std::set<std::string_view> given;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    // A second one would silently replace the first.
+    if (arg.starts_with("--") && !given.insert(arg).second) {
+      std::fprintf(stderr, "varnolt: %s is given twice (see --help)\n", argv[i]);
+      return 2;
+    }
+    if (arg == "--help") {
+      std::fputs(kUsage.data(), stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::puts("varnolt " VARNOLT_VERSION);
+      return 0;
+    }
+    if (arg == "--mute") {
+      options.mute = true;
+    } else if (arg == "--wav" || arg == "--screen-dump") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "varnolt: %s needs a file name (see --help)\n", argv[i]);
+        return 2;
+      }
+      (arg == "--wav" ? options.wavPath.emplace() : options.screenDumpPath) = argv[++i];
+    } else if (arg == "--solve" || arg == "--convert" || arg == "--render") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "varnolt: %s needs %s (see --help)\n", argv[i],
+                     arg == "--solve" ? "the heard ident" : "an ident");
+        return 2;
+      }
+      if (options.mode) {
+        std::fputs("varnolt: give one of --solve, --convert and --render (see --help)\n", stderr);
+        return 2;
+      }
+      options.mode = CommandLineMode{std::string(arg), argv[++i]};
+    } else if (arg == "--beacons") {
+      if (i + 1 >= argc) {
+        std::fputs("varnolt: --beacons needs a file name (see --help)\n", stderr);
+        return 2;
+      }
+      options.beaconsPath = argv[++i];
+    } else if (arg == "--khz" || arg == "--khz-tolerance") {
+      const std::optional<double> value = i + 1 < argc ? decimalNumber(argv[i + 1]) : std::nullopt;
+      if (!value || (arg == "--khz" && *value <= 0)) {
+        std::fprintf(stderr, "varnolt: %s needs a number of kHz, e.g. 440 or 0.5 (see --help)\n",
+                     argv[i]);
+        return 2;
+      }
+      ++i;
+      (arg == "--khz" ? options.khz : options.khzTolerance) = *value;
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--repeats" || arg == "--speed" || arg == "--octave") {
+      const std::optional<int> value = i + 1 < argc ? wholeNumber(argv[i + 1]) : std::nullopt;
+      if (!value) {
+        std::fprintf(stderr, "varnolt: %s needs a whole number (see --help)\n", argv[i]);
+        return 2;
+      }
+      ++i;
+      options.renderSettings = true;
+      if (arg == "--repeats") options.render.repeats = *value;
+      if (arg == "--speed") options.render.speed = *value;
+      if (arg == "--octave") options.render.octave = *value;
+    } else if (arg == "--listen") {
+      options.listening = true;
+    } else if (arg == "--source") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fputs("varnolt: --source needs the name of a source (see --help)\n", stderr);
+        return 2;
+      }
+      options.listen.source = argv[++i];
+    } else if (!arg.starts_with("-")) {
+      options.listen.files.emplace_back(arg);
+    } else {
+      std::fprintf(stderr, "varnolt: unknown option '%s' (see --help)\n", argv[i]);
+      return 2;
+    }
+  }
+  return -1;
+}
+
+// Refuses what does not go with --listen; an exit status, or -1.
+int checkListenOptions(const Options& options) {
+  if (!options.listening) {
+    if (!options.listen.files.empty()) {
+      std::fprintf(stderr, "varnolt: unexpected argument '%s' (see --help)\n",
+                   options.listen.files.front().c_str());
+      return 2;
+    }
+    if (!options.listen.source.empty()) {
+      std::fputs("varnolt: --source goes with --listen (see --help)\n", stderr);
+      return 2;
+    }
+    return -1;
+  }
+  if (options.mode || options.renderSettings || options.mute || options.wavPath ||
+      !options.screenDumpPath.empty()) {
+    std::fputs("varnolt: --listen goes with --json, --source and --beacons only (see --help)\n",
+               stderr);
+    return 2;
+  }
+  if (!options.listen.files.empty() && !options.listen.source.empty()) {
+    std::fputs("varnolt: --source is for listening live, without a file (see --help)\n", stderr);
+    return 2;
+  }
+  return -1;
+}
+
+// Refuses what does not go with the trainer's own modes; an exit status, or -1.
+int checkTrainerOptions(const Options& options) {
+  const bool rendering = options.mode && options.mode->option == "--render";
+  if (options.mute && options.wavPath) {
+    std::fputs("varnolt: --mute and --wav cannot go together (see --help)\n", stderr);
+    return 2;
+  }
+  if (options.mode &&
+      (!options.screenDumpPath.empty() || options.mute || (!rendering && options.wavPath))) {
+    std::fprintf(stderr, "varnolt: %s does not go with %s (see --help)\n",
+                 options.mode->option.c_str(),
+                 !options.screenDumpPath.empty() ? "--screen-dump"
+                 : options.mute                  ? "--mute"
+                                                 : "--wav");
+    return 2;
+  }
+  if (options.renderSettings && !rendering) {
+    std::fputs("varnolt: --repeats, --speed and --octave go with --render (see --help)\n", stderr);
+    return 2;
+  }
+  const bool solving = options.mode && options.mode->option == "--solve";
+  if ((options.beaconsPath || options.json) && !solving) {
+    std::fputs("varnolt: --beacons and --json go with --solve or --listen (see --help)\n", stderr);
+    return 2;
+  }
+  if (rendering && !options.wavPath) {
+    std::fputs("varnolt: --render needs --wav FILE (see --help)\n", stderr);
+    return 2;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int readOptions(int argc, char** argv, Options& options) {
+  if (int status = parseOptions(argc, argv, options); status >= 0) return finishOutput(status);
+  if (int status = checkListenOptions(options); status >= 0) return status;
+  if ((options.khz && !options.beaconsPath) || (options.khzTolerance && !options.khz)) {
+    std::fputs("varnolt: --khz goes with --beacons, --khz-tolerance with --khz (see --help)\n",
+               stderr);
+    return 2;
+  }
+  if (!options.listening) return checkTrainerOptions(options);
+  options.listen.json = options.json;
+  options.listen.beacons = beaconLookup(options);
+  return -1;
+}
+
+std::optional<BeaconLookup> beaconLookup(const Options& options) {
+  if (!options.beaconsPath) return std::nullopt;
+  BeaconLookup lookup{*options.beaconsPath, std::nullopt};
+  if (options.khz)
+    lookup.tuning = Tuning{*options.khz, options.khzTolerance.value_or(kDefaultKhzTolerance)};
+  return lookup;
+}
+
+// What went to standard output must have got there: a full disk or a broken
+// pipe turns `status` into 2, with the reason.
+int finishOutput(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  std::fprintf(stderr, "varnolt: cannot write to standard output (%s)\n",
+               errno != 0 ? std::strerror(errno) : "write error");
+  return 2;
+}
+
+}  // namespace varnolt

@@ -1,0 +1,48 @@
+// varnolt-listen: --listen, run by varnolt in its place with the same command
+// line, so that only this program carries the listener and its DSP and sound
+// file libraries.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/options.h"
+#include "listening/listen_mode.h"
+#include "platform/audio_file/audio_file.h"
+#include "platform/exit_request.h"
+#include "platform/sound/pulse_source.h"
+
+namespace {
+
+// The width of the terminal `fd` is, or 0 when it is none.
+int terminalColumns(int fd) {
+  if (isatty(fd) != 1) return 0;
+  winsize size{};
+  return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  varnolt::Options options;
+  if (int status = varnolt::readOptions(argc, argv, options); status >= 0) return status;
+  if (!options.listening) {
+    std::fputs("varnolt: varnolt-listen does --listen only; the rest is varnolt's (see --help)\n",
+               stderr);
+    return 2;
+  }
+  // Recordings, or live from the sound server. The modes check their own
+  // output as they go, so that live listening stops when nobody reads it.
+  varnolt::ListenOptions& listen = options.listen;
+  listen.colour = !listen.json && isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
+  listen.statusColumns = terminalColumns(STDERR_FILENO);
+  if (!listen.files.empty())
+    return varnolt::listenFilesMode(listen, varnolt::openAudioFile, stdout, stderr);
+  varnolt::installExitSignals();
+  return varnolt::listenLiveMode(
+      listen,
+      [](const std::string& name, std::string* why) { return varnolt::openPulseSource(name, why); },
+      stdout, stderr);
+}
