@@ -1,5 +1,7 @@
 #include "platform/sound/tone_player.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/exit_request.h"
+#include "platform/self_pipe.h"
 #include "platform/sound/music.h"
 #include "platform/sound/mutex.h"
 #include "platform/sound/square_wave.h"
@@ -31,20 +34,24 @@ constexpr uint64_t kIdleLead = kSampleRate * 2;  // 2 s
 constexpr milliseconds kPauseAfter{1000};
 constexpr uint64_t kPausingIdleLead = kSampleRate / 2;  // 500 ms
 constexpr size_t kChunkFrames = kSampleRate / 2;
-// The first piece of a write is short, so a sound placed just ahead of the
-// frame heard reaches the sink in time even on a slow machine; the rest of the
-// lead goes in one piece: few, large writes.
+// A write that starts within kNearFrames of the frame heard goes in two
+// pieces, the first short, so a sound placed just ahead reaches the sink in
+// time even on a slow machine; the rest, and a write further ahead (the next
+// element of a play, queued while one sounds), goes in one piece: few, large
+// writes.
 constexpr size_t kFirstPieceFrames = kSampleRate / 40;  // 25 ms
+constexpr uint64_t kNearFrames = kSampleRate / 10;      // 100 ms
 // While sounds are queued the render thread looks at the sink at least this
-// often, so a failing device is noticed within about one element.
-constexpr milliseconds kBusyLook{100};
+// often, so a failing device is noticed within about one element; it wakes
+// anyway for each element queued and each request due.
+constexpr milliseconds kBusyLook{400};
 // A sink whose clock has stood still this long with frames to play is lost.
 constexpr milliseconds kStallLimit{2000};
 // A look at the sink this much later than planned means the whole process was
 // stopped (Ctrl-Z) or the machine slept: no fault of the device's.
 constexpr milliseconds kSuspendSlack{500};
-// How often a waiting request looks for an exit request: a signal handler
-// cannot wake a condition variable.
+// How often a waiting request looks for an exit request when no pipe could be
+// made to wake it: a signal handler cannot wake a condition variable.
 constexpr milliseconds kExitPoll{50};
 
 uint64_t framesIn(steady_clock::duration elapsed) {
@@ -71,8 +78,10 @@ Timeline segmentsBetween(const Timeline& timeline, uint64_t from, uint64_t to) {
 // The state the program thread and the render thread share is guarded by one
 // mutex that is never held across sink I/O or rendering: the render thread
 // takes what it needs under the lock, lets go, talks to the sink, and locks
-// again to publish what it found. Two condition variables: `work_` wakes the
-// render thread, `progress_` the program thread.
+// again to publish what it found. The condition variable `work_` wakes the
+// render thread; the program thread sleeps in poll() on a self-pipe the render
+// thread writes to, beside the exit request's pipe, so Ctrl-C reaches a
+// waiting request at once and nothing wakes it in between.
 class SinkTonePlayer final : public TonePlayer {
  public:
   SinkTonePlayer(std::unique_ptr<Sink> sink, std::function<void(std::string_view)> notice,
@@ -95,6 +104,7 @@ class SinkTonePlayer final : public TonePlayer {
     // An open still under way gives up at once.
     opener_.request_stop();
     if (opener_.joinable()) opener_.join();
+    closeSelfPipe(progressPipe_);  // nobody is left to write to it
     // The render thread is gone: the sink is this thread's now.
     uint64_t played = heard_;
     std::string ignored;
@@ -150,9 +160,34 @@ class SinkTonePlayer final : public TonePlayer {
         waiting_ = false;
         throwIfExitRequested();
       }
-      progress_.wait_for(lock, kExitPoll);
+      waitForProgress(lock);
     }
     waiting_ = false;
+  }
+
+  // Sleeps, unlocked, until the render thread reports progress or an exit is
+  // requested. Progress reported after `done` was last checked has left a
+  // byte in the pipe, so it is never missed.
+  void waitForProgress(MutexLock& lock) VARNOLT_REQUIRES(mutex_) {
+    if (progressPipe_.read < 0) {
+      progress_.wait_for(lock, kExitPoll);
+      return;
+    }
+    mutex_.unlock();
+    const int exitFd = exitWakeFd();
+    pollfd fds[2] = {{progressPipe_.read, POLLIN, 0}, {exitFd, POLLIN, 0}};
+    // Without the exit request's pipe (poll skips a negative fd), a look now and then.
+    ::poll(fds, 2, exitFd < 0 ? static_cast<int>(kExitPoll.count()) : -1);
+    drainSelfPipe(progressPipe_);
+    mutex_.lock();
+  }
+
+  // From the render thread, once what the program thread waits for is
+  // published. A one-byte write that never blocks: like a notify, it may be
+  // done under the lock.
+  void reportProgress() {
+    wakeSelfPipe(progressPipe_);
+    progress_.notify_all();
   }
 
   bool requestMayReturnNow() const VARNOLT_REQUIRES(mutex_) {
@@ -248,7 +283,7 @@ class SinkTonePlayer final : public TonePlayer {
       playedAt_ = now;
       if (!incoming_.empty()) placeIncoming();
       dropPlayed(timeline_, playedFrame_);
-      if (waiting_ && requestMayReturnNow()) progress_.notify_all();
+      if (waiting_ && requestMayReturnNow()) reportProgress();
       if (!timeline_.segments.empty() || heard_ < timeline_.end || waiting_) lastBusy_ = now;
       resume = paused_ && !timeline_.segments.empty();
       if (!timeline_.segments.empty()) sounded_ = true;
@@ -314,7 +349,9 @@ class SinkTonePlayer final : public TonePlayer {
   // Renders `plan` from writeFrame_ up to `target` into the sink.
   bool fill(const Timeline& plan, uint64_t target, std::vector<int16_t>& buffer, std::string* why)
       VARNOLT_EXCLUDES(mutex_) {
-    for (size_t most = kFirstPieceFrames; writeFrame_ < target; most = buffer.size()) {
+    const bool near = writeFrame_ < heard_ + kNearFrames;
+    for (size_t most = near ? kFirstPieceFrames : buffer.size(); writeFrame_ < target;
+         most = buffer.size()) {
       const size_t frames = static_cast<size_t>(std::min<uint64_t>(target - writeFrame_, most));
       const std::span<int16_t> chunk(buffer.data(), frames);
       renderTimeline(plan, writeFrame_, chunk);
@@ -362,7 +399,7 @@ class SinkTonePlayer final : public TonePlayer {
     lost_ = true;
     offNoticeGiven_ = true;
     pendingNotice_ = "Sound is off: " + why;
-    progress_.notify_all();
+    reportProgress();
   }
 
   // The device has answered an open. Once there, it takes over at the frame
@@ -399,7 +436,7 @@ class SinkTonePlayer final : public TonePlayer {
       pendingNotice_ = "Sound is off: " + why;
       offNoticeGiven_ = true;
     }
-    progress_.notify_all();
+    reportProgress();
   }
 
   std::function<void(std::string_view)> notice_;
@@ -414,7 +451,8 @@ class SinkTonePlayer final : public TonePlayer {
   bool openerBusy_ = false;                                     // an open is under way on opener_
   bool paused_ = false;  // the sink stands still while nothing sounds
   // Not before a first sound: a stream corked before it ever played starts
-  // a quarter of a second late when uncorked.
+  // a quarter of a second late when uncorked (or, having played only
+  // silence, its interpolated clock runs on through the cork).
   bool sounded_ = false;
   steady_clock::time_point lastBusy_ = steady_clock::now();  // when something last sounded
   // Where the next frame handed to the sink goes. Moved back by placeIncoming
@@ -423,7 +461,8 @@ class SinkTonePlayer final : public TonePlayer {
 
   Mutex mutex_;
   std::condition_variable_any work_;                        // for the render thread
-  std::condition_variable_any progress_;                    // for the program thread
+  std::condition_variable_any progress_;  // for the program thread, when it has no pipe
+  SelfPipe progressPipe_ = openSelfPipe();  // for the program thread: its poll() wakes
   std::vector<Sound> incoming_ VARNOLT_GUARDED_BY(mutex_);  // queued, not yet placed
   Timeline timeline_ VARNOLT_GUARDED_BY(mutex_);
   uint64_t playedFrame_ VARNOLT_GUARDED_BY(mutex_) = 0;  // heard_, published

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -10,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "console/seam.h"
+#include "platform/exit_request.h"
 #include "platform/sound/sink.h"
 #include "platform/sound/timeline.h"
 #include "sample_probe.h"
@@ -259,6 +262,37 @@ TEST(TonePlayerTest, MissingOrLostDeviceIsTriedOnEveryPlayAndSoundsAgain) {
                       .count()) *
                   kSampleRate / 1'000'000);
   }
+}
+
+// An exit request (from a signal handler, here another thread) reaches a
+// request that waits for a device whose clock stands still: it leaves at once,
+// not when the device is given up for lost seconds later. In a child process,
+// as the request cannot be taken back.
+TEST(TonePlayerDeathTest, ExitRequestEndsAWaitingRequestAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        FakeDevice fake;
+        fake.stallAt = 0;
+        auto player = makeSinkTonePlayer(fakeSink(fake), [](std::string_view) {});
+        exitWakeFd();  // made before any signal can come, as at start-up
+        std::thread signal([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          requestExit(130);
+        });
+        const auto start = steady_clock::now();
+        int status = 0;
+        try {
+          for (const char* music : {"T150", "L1", "A", "A"}) player->playMusic(music);
+        } catch (const ProgramExit& exit) {
+          status = exit.status;
+        }
+        signal.join();
+        // Well under the 2 s after which a still clock means a lost device.
+        const bool prompt = steady_clock::now() - start < std::chrono::milliseconds(1000);
+        std::_Exit(prompt ? status : 1);
+      },
+      ::testing::ExitedWithCode(130), "");
 }
 
 }  // namespace
