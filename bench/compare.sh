@@ -8,7 +8,8 @@
 # unless it could not measure.
 #
 # Usage: bench/compare.sh [--bin PATH] [--runs N] [--window SECONDS] [--long]
-#   --bin PATH        the binary (default: build-bench/varnolt, built when missing)
+#   --bin PATH        the binary (default: build-compare/varnolt, brought up to
+#                     date first, built as the package is: RelWithDebInfo)
 #   --runs N          start-up runs per program (default 15)
 #   --window SECONDS  each CPU window and the timing recordings (default 30)
 #   --long            record the timing for 10 minutes instead
@@ -22,7 +23,7 @@ repo=$(cd "$here/.." && pwd)
 # shellcheck source=tests/scripts/lib_pulse.sh
 . "$repo/tests/scripts/lib_pulse.sh"
 
-bin="$repo/build-bench/varnolt"
+bin=""
 runs=15
 window=30
 timing_seconds=""
@@ -33,7 +34,7 @@ while [ $# -gt 0 ]; do
     --window) window=${2:?--window needs seconds}; shift 2 ;;
     --long) timing_seconds=600; shift ;;
     --pipewire) export VARNOLT_SOUND_SERVER=pipewire; shift ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -86,13 +87,18 @@ stop_pid() {
 [ "${VARNOLT_SOUND_SERVER:-}" = pipewire ] && extra="pipewire pipewire-pulse wireplumber dbus"
 bash "$repo/tools/install-deps" cw cwcp morse tmux pulseaudio pulseaudio-utils sox python3 ${extra:-} \
   </dev/null || die "cannot install the peers"
-if [ ! -x "$bin" ]; then
+# The program as it is packaged (the project's default build type), of the
+# tree as it is now.
+if [ -z "$bin" ]; then
+  bin="$repo/build-compare/varnolt"
   echo "Building $bin"
-  if ! cmake -S "$repo" -B "$(dirname "$bin")" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null ||
-    ! ninja -C "$(dirname "$bin")" varnolt >/dev/null; then
+  if ! cmake -S "$repo" -B "$repo/build-compare" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVARNOLT_TESTS=OFF -DVARNOLT_BENCH=OFF >/dev/null ||
+    ! ninja -C "$repo/build-compare" varnolt >/dev/null; then
     die "cannot build $bin"
   fi
 fi
+[ -x "$bin" ] || die "no program at $bin"
 bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
 
 pulse_start </dev/null || die "the private sound server did not start"

@@ -1,6 +1,7 @@
 // varnolt: options, the real terminal, clock and tone player, then the
 // program. --listen runs in a program of its own (listen_main.cc), so that
 // the trainer carries none of the listener's code or libraries.
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
         varnolt::convertMode(options.mode->argument, colour, stdout, stderr));
   }
 
+  // The render thread and the sound library's own allocate little: sharing the
+  // main arena spares each a heap of its own.
+  mallopt(M_ARENA_MAX, 1);
   varnolt::installExitSignals();
   std::string error;
   std::unique_ptr<varnolt::NcursesTerminal> terminal = varnolt::NcursesTerminal::open(&error);
