@@ -27,11 +27,12 @@ using std::chrono::milliseconds;
 // The render thread writes by the clock, not when asked: a large request size
 // keeps the server's requests, and the wake-ups they cost, to about one a
 // second. The server splits the target length into twice the request size
-// and twice the device latency, so this asks for 25 ms at the device: the
+// and twice the device latency, so this asks for 30 ms at the device: the
 // server's own work follows that latency (at 10 ms it costs about twice as
-// much), and it is still short enough to replace queued silence close ahead.
-constexpr uint32_t kRequestBytes = kSampleRate * 2;      // 1 s
-constexpr uint32_t kDeviceBytes = kSampleRate / 40 * 2;  // 25 ms
+// much, at 30 ms it wakes 15% less than at 25), and it is still short enough
+// to replace queued silence close ahead.
+constexpr uint32_t kRequestBytes = kSampleRate * 2;             // 1 s
+constexpr uint32_t kDeviceBytes = kSampleRate * 30 / 1000 * 2;  // 30 ms
 constexpr uint32_t kTargetBytes = 2 * (kRequestBytes + kDeviceBytes);
 // After an underrun the stream starts again once this much is queued.
 constexpr uint32_t kRestartBytes = kSampleRate / 50 * 2;  // 20 ms

@@ -33,7 +33,9 @@ constexpr uint64_t kIdleLead = kSampleRate * 2;  // 2 s
 // then a short idle lead, which is all the server then holds for it.
 constexpr milliseconds kPauseAfter{1000};
 constexpr uint64_t kPausingIdleLead = kSampleRate / 2;  // 500 ms
-constexpr size_t kChunkFrames = kSampleRate / 2;
+// The most rendered in one piece: each piece fills a block of the sound
+// server's shared pool, whose pages stay resident once touched.
+constexpr size_t kChunkFrames = kSampleRate / 4;  // 250 ms
 // A write that starts within kNearFrames of the frame heard goes in two
 // pieces, the first short, so a sound placed just ahead reaches the sink in
 // time even on a slow machine; the rest, and a write further ahead (the next
