@@ -155,5 +155,19 @@ heard_after "$monitor" "$offset" || fail "no sound from the first play after the
 if tx capture-pane -p -t 0 | grep -F "Sound is off"; then fail "the notice says sound is off"; fi
 echo "ok: the first play after the server is back sounds"
 tx send-keys -t 0 x
+
+echo "-- a long pause: the stream is let go, and the next play sounds on a new one"
+pid=$(program_pid)
+has_stream() { pactl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$pid\""; }
+sleep 15  # the pass ends, then the pause
+has_stream && fail "the stream was kept through a long pause"
+offset=$(stat -c %s "$monitor")
+type_line +
+sleep 2
+heard_after "$monitor" "$offset" || fail "no sound from the play after the pause"
+has_stream || fail "no stream for the play after the pause"
+echo "ok: no stream while paused, sound again after"
+tx send-keys -t 0 x
+sleep 7
 type_line end
 expect_exit 0

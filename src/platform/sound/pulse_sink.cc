@@ -27,12 +27,13 @@ using std::chrono::milliseconds;
 // The render thread writes by the clock, not when asked: a large request size
 // keeps the server's requests, and the wake-ups they cost, to about one a
 // second. The server splits the target length into twice the request size
-// and twice the device latency, so this asks for 30 ms at the device: the
+// and twice the device latency, so this asks for 25 ms at the device: the
 // server's own work follows that latency (at 10 ms it costs about twice as
-// much, at 30 ms it wakes 15% less than at 25), and it is still short enough
-// to replace queued silence close ahead.
-constexpr uint32_t kRequestBytes = kSampleRate * 2;             // 1 s
-constexpr uint32_t kDeviceBytes = kSampleRate * 30 / 1000 * 2;  // 30 ms
+// much), and it is still short enough to replace queued silence close ahead.
+// At 30 ms, 10 ms short of the rewrite margin, one element of a 30 s run
+// started 10 ms late.
+constexpr uint32_t kRequestBytes = kSampleRate * 2;      // 1 s
+constexpr uint32_t kDeviceBytes = kSampleRate / 40 * 2;  // 25 ms
 constexpr uint32_t kTargetBytes = 2 * (kRequestBytes + kDeviceBytes);
 // After an underrun the stream starts again once this much is queued.
 constexpr uint32_t kRestartBytes = kSampleRate / 50 * 2;  // 20 ms
@@ -111,6 +112,21 @@ class PulseSink final : public Sink {
   }
 
   void close(uint64_t) override { release(); }
+
+  // Drops the corked stream, which keeps the server's sink running; the next
+  // sound opens a new one, with its pad of silence.
+  void rest() override {
+    freeTimer();
+    pa_.threaded_mainloop_lock(loop_);
+    if (stream_) {
+      pa_.stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_.stream_disconnect(stream_);
+      pa_.stream_unref(stream_);
+      stream_ = nullptr;
+    }
+    started_ = false;
+    pa_.threaded_mainloop_unlock(loop_);
+  }
   uint64_t rewriteMargin() const override { return kRewriteMargin; }
   bool canPause() const override { return true; }
   bool startsPaused() const override { return true; }
@@ -120,6 +136,7 @@ class PulseSink final : public Sink {
   bool setPaused(bool paused, std::string* why) override {
     if (!stream_) {
       if (paused) return true;
+      paused_ = false;
       return openStream(why);
     }
     pa_.threaded_mainloop_lock(loop_);
