@@ -91,37 +91,6 @@ tx kill-server 2>/dev/null || true
 rm -f "$work/status"
 kill -CONT "$PULSE_PID"
 
-echo "-- the server frozen at the prompt: the first play says so and goes on in silence"
-tmux_start 80 25
-to_prompt
-sleep 1  # connected by now; the stream is opened for the first sound
-kill -STOP "$PULSE_PID"
-type_line E
-type_line +
-expect_text "Sound is off" || { kill -CONT "$PULSE_PID"; fail "no notice for the frozen server"; }
-kill -CONT "$PULSE_PID"
-tx send-keys -t 0 x
-type_line end
-expect_exit 0 || fail "wrong exit status"
-echo "ok: a notice, and the program goes on"
-tx kill-server 2>/dev/null || true
-rm -f "$work/status"
-
-echo "-- the server frozen at the prompt: Ctrl-C while the first play opens its stream"
-tmux_start 80 25
-to_prompt
-sleep 1
-kill -STOP "$PULSE_PID"
-type_line E
-type_line +
-sleep 0.1
-tx send-keys -t 0 C-c
-ends_within 10 130 || { kill -CONT "$PULSE_PID"; fail "Ctrl-C waited for the stream"; }
-kill -CONT "$PULSE_PID"
-echo "ok: Ctrl-C within a second while the stream opens"
-tx kill-server 2>/dev/null || true
-rm -f "$work/status"
-
 echo "-- Ctrl-Z during device playback"
 monitor="$PULSE_DIR/monitor.raw"
 pulse_record_monitor "$monitor" || fail "no recording of the monitor"
@@ -155,19 +124,5 @@ heard_after "$monitor" "$offset" || fail "no sound from the first play after the
 if tx capture-pane -p -t 0 | grep -F "Sound is off"; then fail "the notice says sound is off"; fi
 echo "ok: the first play after the server is back sounds"
 tx send-keys -t 0 x
-
-echo "-- a long pause: the stream is let go, and the next play sounds on a new one"
-pid=$(program_pid)
-has_stream() { pactl list sink-inputs 2>/dev/null | grep -q "application.process.id = \"$pid\""; }
-sleep 15  # the pass ends, then the pause
-has_stream && fail "the stream was kept through a long pause"
-offset=$(stat -c %s "$monitor")
-type_line +
-sleep 2
-heard_after "$monitor" "$offset" || fail "no sound from the play after the pause"
-has_stream || fail "no stream for the play after the pause"
-echo "ok: no stream while paused, sound again after"
-tx send-keys -t 0 x
-sleep 7
 type_line end
 expect_exit 0

@@ -1,9 +1,8 @@
 // The sound device through the PulseAudio client library (also served by
-// PipeWire), loaded on first use. The player's opener thread connects to the
-// server; the stream is opened for the first sound, so until then nothing
-// wakes, and kept for the rest of the run. The render thread feeds it silence
-// ahead of what is heard, so a note never waits for the stream to start, and
-// corks it while nothing sounds. The server is asked for a short latency, so it
+// PipeWire), loaded on first use. One stream is opened by the player's opener
+// thread and kept for the whole run; the render thread feeds it silence ahead
+// of what is heard, so a note never waits for the stream to start, and corks
+// it while nothing sounds. The server is asked for a short latency, so it
 // reads only a little ahead of what is heard: silence queued beyond that is
 // replaced in place (an absolute seek) when a sound comes. The played
 // position is the stream's interpolated time.
@@ -12,7 +11,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <vector>
 
 #include "platform/sound/pulse_client.h"
 #include "platform/sound/pulse_library.h"
@@ -27,22 +25,15 @@ using std::chrono::milliseconds;
 // The render thread writes by the clock, not when asked: a large request size
 // keeps the server's requests, and the wake-ups they cost, to about one a
 // second. The server splits the target length into twice the request size
-// and twice the device latency, so this asks for 25 ms at the device: the
+// and twice the device latency, so this asks for 30 ms at the device: the
 // server's own work follows that latency (at 10 ms it costs about twice as
-// much), and it is still short enough to replace queued silence close ahead.
-// At 30 ms, 10 ms short of the rewrite margin, one element of a 30 s run
-// started 10 ms late.
-constexpr uint32_t kRequestBytes = kSampleRate * 2;      // 1 s
-constexpr uint32_t kDeviceBytes = kSampleRate / 40 * 2;  // 25 ms
+// much, at 30 ms it wakes 15% less than at 25), and it is still short enough
+// to replace queued silence close ahead.
+constexpr uint32_t kRequestBytes = kSampleRate * 2;             // 1 s
+constexpr uint32_t kDeviceBytes = kSampleRate * 30 / 1000 * 2;  // 30 ms
 constexpr uint32_t kTargetBytes = 2 * (kRequestBytes + kDeviceBytes);
 // After an underrun the stream starts again once this much is queued.
 constexpr uint32_t kRestartBytes = kSampleRate / 50 * 2;  // 20 ms
-// A new stream starts with this much silence before its first sound, as much
-// as it needs to start, so the sound's first element is whole.
-constexpr uint64_t kStartPadFrames = kRestartBytes / 2;
-// The server has answered by then: a stream it does not open this soon is
-// not coming (a frozen server), and the sound goes on in silence.
-constexpr milliseconds kStreamTimeout{500};
 // Beyond what the server has already mixed for the device (the device
 // latency) plus the way there: sound written inside what is mixed needs the
 // server to rewind, which is not dependable, so the margin stays at least
@@ -64,13 +55,14 @@ class PulseSink final : public Sink {
   ~PulseSink() override { release(); }
 
   bool connect(std::string* why);
+  bool openStream(std::string* why);
 
   bool played(uint64_t* frames, std::string* why) override {
     pa_.threaded_mainloop_lock(loop_);
     const bool ok = healthy(why);
     pa_usec_t usec = 0;
     // Before the first timing update there is no position yet: keep the last.
-    if (ok && stream_ && started_ && pa_.stream_get_time(stream_, &usec) == 0) {
+    if (ok && started_ && pa_.stream_get_time(stream_, &usec) == 0) {
       const uint64_t heard = origin_ + usec * kSampleRate / 1'000'000;
       played_ = std::max(played_, std::min(heard, written_));
     }
@@ -80,20 +72,12 @@ class PulseSink final : public Sink {
   }
 
   bool write(uint64_t atFrame, std::span<const int16_t> frames, std::string* why) override {
-    if (!stream_ && !openStream(why)) return false;
     pa_.threaded_mainloop_lock(loop_);
-    bool ok = healthy(why);
-    if (ok && !started_) {
-      // The stream's clock starts with its pad of silence, just before atFrame.
+    if (!started_) {
       started_ = true;
-      origin_ = atFrame - std::min(atFrame, kStartPadFrames);
-      writeEnd_ = written_ = played_ = atFrame;
-      const std::vector<int16_t> pad(atFrame - origin_);
-      if (pa_.stream_write(stream_, pad.data(), pad.size() * 2, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-        *why = "the sound stream failed (" + errorText() + ")";
-        ok = false;
-      }
+      origin_ = writeEnd_ = written_ = played_ = atFrame;
     }
+    bool ok = healthy(why);
     if (ok) {
       const bool next = atFrame == writeEnd_;
       const int64_t offset = next ? 0 : static_cast<int64_t>(atFrame - origin_) * 2;
@@ -112,33 +96,12 @@ class PulseSink final : public Sink {
   }
 
   void close(uint64_t) override { release(); }
-
-  // Drops the corked stream, which keeps the server's sink running; the next
-  // sound opens a new one, with its pad of silence.
-  void rest() override {
-    freeTimer();
-    pa_.threaded_mainloop_lock(loop_);
-    if (stream_) {
-      pa_.stream_set_state_callback(stream_, nullptr, nullptr);
-      pa_.stream_disconnect(stream_);
-      pa_.stream_unref(stream_);
-      stream_ = nullptr;
-    }
-    started_ = false;
-    pa_.threaded_mainloop_unlock(loop_);
-  }
   uint64_t rewriteMargin() const override { return kRewriteMargin; }
   bool canPause() const override { return true; }
-  bool startsPaused() const override { return true; }
 
   // Corks the stream: the server neither asks for data nor plays, so neither
-  // it nor this program wakes while nothing sounds. The first resume opens it.
+  // it nor this program wakes while nothing sounds.
   bool setPaused(bool paused, std::string* why) override {
-    if (!stream_) {
-      if (paused) return true;
-      paused_ = false;
-      return openStream(why);
-    }
     pa_.threaded_mainloop_lock(loop_);
     bool ok = healthy(why);
     if (ok) {
@@ -204,7 +167,6 @@ class PulseSink final : public Sink {
   }
 
   std::string errorText() { return pulseError(pa_, context_); }
-  bool openStream(std::string* why);
 
   // With the loop locked: false and *why once the server or the stream is gone.
   bool healthy(std::string* why) {
@@ -212,7 +174,7 @@ class PulseSink final : public Sink {
       *why = "the sound server went away (" + errorText() + ")";
       return false;
     }
-    if (stream_ && pa_.stream_get_state(stream_) != PA_STREAM_READY) {
+    if (pa_.stream_get_state(stream_) != PA_STREAM_READY) {
       *why = "the sound stream failed (" + errorText() + ")";
       return false;
     }
@@ -222,8 +184,8 @@ class PulseSink final : public Sink {
   // Waits, with the loop unlocked, until `settled` holds; false on timeout or
   // when asked to stop.
   template <typename Settled>
-  bool waitUntil(Settled settled, milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool waitUntil(Settled settled) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout_;
     for (;;) {
       {
         std::lock_guard lock(mutex_);
@@ -242,10 +204,8 @@ class PulseSink final : public Sink {
     freeTimer();
     pulseRelease(pa_, loop_, context_, stream_);
   }
-  PulseWait wait(milliseconds timeout) {
-    return [this, timeout](const std::function<bool()>& settled) {
-      return waitUntil(settled, timeout);
-    };
+  PulseWait wait() {
+    return [this](const std::function<bool()>& settled) { return waitUntil(settled); };
   }
 
   const PulseLibrary& pa_;
@@ -271,7 +231,7 @@ class PulseSink final : public Sink {
 };
 
 bool PulseSink::connect(std::string* why) {
-  return pulseConnect(pa_, loop_, context_, onContextState, this, wait(timeout_), why);
+  return pulseConnect(pa_, loop_, context_, onContextState, this, wait(), why);
 }
 
 bool PulseSink::openStream(std::string* why) {
@@ -296,8 +256,7 @@ bool PulseSink::openStream(std::string* why) {
   pa_.threaded_mainloop_unlock(loop_);
   if (!ok) return false;
 
-  if (!pulseAwaitStream(pa_, loop_, context_, stream_, wait(kStreamTimeout),
-                        "cannot open a sound stream", why)) {
+  if (!pulseAwaitStream(pa_, loop_, context_, stream_, wait(), "cannot open a sound stream", why)) {
     return false;
   }
   pa_.threaded_mainloop_lock(loop_);
@@ -313,7 +272,7 @@ std::unique_ptr<Sink> openPulseSink(std::string* why, milliseconds timeout, std:
   const PulseLibrary* library = loadPulseLibrary(why);
   if (!library) return nullptr;
   auto sink = std::make_unique<PulseSink>(*library, timeout, std::move(stop));
-  if (!sink->connect(why)) return nullptr;
+  if (!sink->connect(why) || !sink->openStream(why)) return nullptr;
   return sink;
 }
 

@@ -42,12 +42,6 @@ class Sink {
   virtual bool canPause() const { return false; }
   // False and *why once the sink has failed.
   virtual bool setPaused(bool /*paused*/, std::string* /*why*/) { return true; }
-  // A device that stands paused from the start, until the first sound: its
-  // clock stands still and nothing need be written ahead before then.
-  virtual bool startsPaused() const { return false; }
-  // Paused a long while: a device may let go of what it holds (a stream at
-  // the server) and take it up again when it resumes.
-  virtual void rest() {}
 };
 
 // Silence on the steady clock, going on from `playedFrame` heard and

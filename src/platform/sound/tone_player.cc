@@ -33,10 +33,6 @@ constexpr uint64_t kIdleLead = kSampleRate * 2;  // 2 s
 // then a short idle lead, which is all the server then holds for it.
 constexpr milliseconds kPauseAfter{1000};
 constexpr uint64_t kPausingIdleLead = kSampleRate / 2;  // 500 ms
-// Paused this long, a device lets go of what it holds at the server (a corked
-// stream still keeps the server's sink awake), and takes it up again for the
-// next sound.
-constexpr milliseconds kRestAfter{5000};
 // The most rendered in one piece: each piece fills a block of the sound
 // server's shared pool, whose pages stay resident once touched.
 constexpr size_t kChunkFrames = kSampleRate / 4;  // 250 ms
@@ -105,11 +101,10 @@ class SinkTonePlayer final : public TonePlayer {
       MutexLock lock(mutex_);
       stop_ = true;
     }
-    // An open still under way gives up at once, as does a stream the device
-    // is opening for a first sound on the render thread.
-    opener_.request_stop();
     work_.notify_all();
     render_.join();
+    // An open still under way gives up at once.
+    opener_.request_stop();
     if (opener_.joinable()) opener_.join();
     closeSelfPipe(progressPipe_);  // nobody is left to write to it
     // The render thread is gone: the sink is this thread's now.
@@ -272,10 +267,6 @@ class SinkTonePlayer final : public TonePlayer {
     const auto now = steady_clock::now();
     // A paused sink's clock stands still by design.
     if (now > plannedLook_ + kSuspendSlack || paused_) lastAdvance_ = now;
-    if (paused_ && !rested_ && now - pausedAt_ >= kRestAfter) {
-      sink_->rest();
-      rested_ = true;
-    }
     plannedLook_ = now;
     if (played > heard_) {
       heard_ = played;
@@ -315,8 +306,7 @@ class SinkTonePlayer final : public TonePlayer {
       // element starts whole.
       if (!sink_->setPaused(pauseNow, why)) return false;
       paused_ = pauseNow;
-      rested_ = false;
-      lastAdvance_ = pausedAt_ = steady_clock::now();
+      lastAdvance_ = steady_clock::now();
       if (pauseNow) return true;
     }
     if (!fill(plan, target, buffer, why)) return false;
@@ -375,11 +365,11 @@ class SinkTonePlayer final : public TonePlayer {
 
   // When the lead runs half down, a waiting request is due or the device may
   // pause, whichever is first; while sounds are queued, not later than
-  // kBusyLook. A paused device needs nothing until there is work, but to rest.
+  // kBusyLook. A paused device needs nothing until there is work.
   steady_clock::time_point nextWake() VARNOLT_REQUIRES(mutex_) {
     if (paused_) {
       waiterSeen_ = waiting_;
-      return rested_ ? steady_clock::now() + std::chrono::hours(1) : pausedAt_ + kRestAfter;
+      return steady_clock::now() + std::chrono::hours(1);
     }
     const uint64_t topUp = writeFrame_ - std::min(writeFrame_, lead() / 2);
     uint64_t frame = topUp;
@@ -429,8 +419,7 @@ class SinkTonePlayer final : public TonePlayer {
       sink_->played(&played, &ignored);
       sink_->close(played);
       sink_ = std::move(device);
-      paused_ = sink_->startsPaused();
-      rested_ = paused_;
+      paused_ = false;
       sounded_ = false;
       heard_ = std::max(heard_, played);
       lastAdvance_ = now;
@@ -463,8 +452,6 @@ class SinkTonePlayer final : public TonePlayer {
   steady_clock::time_point plannedLook_ = steady_clock::now();  // when the next look is due
   bool openerBusy_ = false;                                     // an open is under way on opener_
   bool paused_ = false;  // the sink stands still while nothing sounds
-  steady_clock::time_point pausedAt_;  // since when
-  bool rested_ = false;                // and it has let go of what it holds
   // Not before a first sound: a stream corked before it ever played starts
   // a quarter of a second late when uncorked (or, having played only
   // silence, its interpolated clock runs on through the cork).
