@@ -1,5 +1,6 @@
 #include "platform/exit_request.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -77,6 +78,14 @@ void throwIfExitRequested() {
 int exitWakeFd() noexcept {
   std::call_once(gPipeOnce, makePipe);
   return gWakePipe.read;
+}
+
+bool sleepUntilWokenOrExit(const SelfPipe& pipe, int timeoutMs) {
+  // poll() skips a negative fd: a pipe that could not be made never wakes it.
+  pollfd fds[2] = {{pipe.read, POLLIN, 0}, {exitWakeFd(), POLLIN, 0}};
+  const int ready = ::poll(fds, 2, timeoutMs);
+  drainSelfPipe(pipe);
+  return ready != 0;
 }
 
 void installExitSignals() {

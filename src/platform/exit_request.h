@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+#include "platform/self_pipe.h"
+
 namespace varnolt {
 
 // Async-signal-safe. The first request wins; later ones are ignored.
@@ -18,6 +20,10 @@ int pendingExit() noexcept;
 void throwIfExitRequested();
 // Read end of a pipe that becomes readable once an exit has been requested.
 int exitWakeFd() noexcept;
+// Sleeps until `pipe` is woken or an exit is requested, or `timeoutMs` has
+// passed (-1: no limit), then empties `pipe`; whether it woke before the
+// timeout. The exit itself is left to the caller to act on.
+bool sleepUntilWokenOrExit(const SelfPipe& pipe, int timeoutMs);
 // Installs handlers for every signal whose default action ends the program:
 // each requests the exit status 128 + its number (SIGINT 130, SIGTERM 143,
 // SIGHUP 129, SIGQUIT 131, ...). A real fault or abort() cannot wait for the

@@ -3,7 +3,6 @@
 // the exit request's, then takes the fragments under the library's lock.
 #include "platform/sound/pulse_source.h"
 
-#include <poll.h>
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -79,17 +78,15 @@ class PulseSource final : public AudioSource {
   // Sleeps until the server calls back or an exit is requested; false when
   // `deadline` passes first.
   bool waitForServer(std::optional<Clock::time_point> deadline) {
-    pollfd fds[2] = {{wake_.read, POLLIN, 0}, {exitWakeFd(), POLLIN, 0}};
     int wait = -1;
     if (deadline) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
       wait = static_cast<int>(std::max<long long>(0, left.count()));
     }
-    const int ready = ::poll(fds, 2, wait);
-    drainSelfPipe(wake_);
+    const bool woken = sleepUntilWokenOrExit(wake_, wait);
     throwIfExitRequested();
-    return ready != 0;
+    return woken;
   }
 
   std::string errorText() { return pulseError(pa_, context_); }

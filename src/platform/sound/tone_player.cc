@@ -1,7 +1,5 @@
 #include "platform/sound/tone_player.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <optional>
@@ -176,11 +174,9 @@ class SinkTonePlayer final : public TonePlayer {
       return;
     }
     mutex_.unlock();
-    const int exitFd = exitWakeFd();
-    pollfd fds[2] = {{progressPipe_.read, POLLIN, 0}, {exitFd, POLLIN, 0}};
-    // Without the exit request's pipe (poll skips a negative fd), a look now and then.
-    ::poll(fds, 2, exitFd < 0 ? static_cast<int>(kExitPoll.count()) : -1);
-    drainSelfPipe(progressPipe_);
+    // Without the exit request's pipe, a look now and then.
+    sleepUntilWokenOrExit(progressPipe_,
+                          exitWakeFd() < 0 ? static_cast<int>(kExitPoll.count()) : -1);
     mutex_.lock();
   }
 
