@@ -25,12 +25,13 @@ using std::chrono::milliseconds;
 // The render thread writes by the clock, not when asked: a large request size
 // keeps the server's requests, and the wake-ups they cost, to about one a
 // second. The server splits the target length into twice the request size
-// and twice the device latency, so this asks for 30 ms at the device: the
+// and twice the device latency, so this asks for 25 ms at the device: the
 // server's own work follows that latency (at 10 ms it costs about twice as
-// much, at 30 ms it wakes 15% less than at 25), and it is still short enough
-// to replace queued silence close ahead.
-constexpr uint32_t kRequestBytes = kSampleRate * 2;             // 1 s
-constexpr uint32_t kDeviceBytes = kSampleRate * 30 / 1000 * 2;  // 30 ms
+// much), and it is still short enough to replace queued silence close ahead.
+// At 30 ms, 10 ms short of the rewrite margin, one element of a 30 s run
+// started 10 ms late.
+constexpr uint32_t kRequestBytes = kSampleRate * 2;      // 1 s
+constexpr uint32_t kDeviceBytes = kSampleRate / 40 * 2;  // 25 ms
 constexpr uint32_t kTargetBytes = 2 * (kRequestBytes + kDeviceBytes);
 // After an underrun the stream starts again once this much is queued.
 constexpr uint32_t kRestartBytes = kSampleRate / 50 * 2;  // 20 ms
@@ -41,9 +42,10 @@ constexpr uint32_t kRestartBytes = kSampleRate / 50 * 2;  // 20 ms
 constexpr uint64_t kRewriteMargin = kSampleRate * 40 / 1000;
 // The played position is interpolated on the local clock from the server's
 // timing reports, asked for on the library's own loop: soon after the stream
-// starts or is uncorked (10 ms, then twice as long each time) and then twice a
-// second while it plays; never while it is corked, so nothing wakes at the
-// prompt. (The library's automatic reports go on while corked.)
+// starts, is corked or is uncorked (10 ms, then twice as long each time), then
+// twice a second while it plays and not at all once a few have come while it
+// is corked, so nothing wakes at the prompt. (The library's automatic reports
+// go on while corked.)
 constexpr pa_usec_t kTimingFirstUsec = 10'000;
 constexpr pa_usec_t kTimingSettledUsec = 500'000;
 constexpr int kReportsWhileCorked = 3;
@@ -130,22 +132,25 @@ class PulseSink final : public Sink {
   // so the interpolation learns whether the stream plays (without one it runs
   // on through a cork), then more soon after, or none while corked.
   void startTimingReports() {
-    if (pa_operation* operation = pa_.stream_update_timing_info(stream_, nullptr, nullptr)) {
-      pa_.operation_unref(operation);
-    }
+    askForTimingNow();
     if (!timer_) return;
     timingEvery_ = kTimingFirstUsec;
     reportsWhileCorked_ = 0;
     pa_.context_rttime_restart(context_, timer_, pa_.rtclock_now() + timingEvery_);
   }
 
+  // With the loop locked; the answer updates the interpolation by itself.
+  void askForTimingNow() {
+    if (pa_operation* operation = pa_.stream_update_timing_info(stream_, nullptr, nullptr)) {
+      pa_.operation_unref(operation);
+    }
+  }
+
   // On the library's loop, which holds its lock.
   void askForTiming() {
     if (pa_.stream_get_state(stream_) != PA_STREAM_READY) return;
     if (paused_ && ++reportsWhileCorked_ > kReportsWhileCorked) return;
-    if (pa_operation* operation = pa_.stream_update_timing_info(stream_, nullptr, nullptr)) {
-      pa_.operation_unref(operation);
-    }
+    askForTimingNow();
     timingEvery_ = std::min(2 * timingEvery_, kTimingSettledUsec);
     pa_.context_rttime_restart(context_, timer_, pa_.rtclock_now() + timingEvery_);
   }
