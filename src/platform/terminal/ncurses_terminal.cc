@@ -282,7 +282,8 @@ void NcursesTerminal::service(int timeoutMs) {
   const int ready = poll(fds, 4, timeoutMs);
   throwIfExitRequested();
   if (ready <= 0) return;  // timed out, or a signal (handled on the next round)
-  if (fds[2].revents != 0 && resize_->take()) resized();
+  if (fds[2].revents != 0) resize_->clearWake();
+  if (resize_->take()) resized();
   if (fds[3].revents != 0 && drainSelfPipe(postedWake_)) {
     std::optional<std::string> line;
     {
