@@ -145,6 +145,7 @@ class SinkTonePlayer final : public TonePlayer {
     // may be asleep with a later wake-up in mind.
     waiting_ = true;
     waiterSeen_ = false;
+    waiterWoken_ = false;
     work_.notify_all();
     waitUntil(lock, [this]() VARNOLT_REQUIRES(mutex_) { return requestMayReturnNow(); });
   }
@@ -168,6 +169,12 @@ class SinkTonePlayer final : public TonePlayer {
         waiting_ = false;
         waiterTimed_ = false;
         throwIfExitRequested();
+      }
+      // Not due yet, though the render thread found it so: it is to look again.
+      if (waiterWoken_) {
+        waiterWoken_ = false;
+        waiterSeen_ = false;
+        work_.notify_all();
       }
       waitForProgress(lock, waiting_ ? ownReturnTime() : std::nullopt);
     }
@@ -337,7 +344,12 @@ class SinkTonePlayer final : public TonePlayer {
       clockRuns_ = !paused_;
       if (!incoming_.empty()) placeIncoming();
       dropPlayed(timeline_, playedFrame_);
-      if (waiting_ && requestMayReturnNow()) reportProgress();
+      // Once: till the waiter has run, the render thread neither wakes it
+      // again nor plans a wake-up for it, which would spin.
+      if (waiting_ && !waiterWoken_ && requestMayReturnNow()) {
+        waiterWoken_ = true;
+        reportProgress();
+      }
       if (!timeline_.segments.empty() || heard_ < timeline_.end || waiting_) lastBusy_ = now;
       resume = paused_ && !timeline_.segments.empty();
       target = fillTarget();
@@ -428,7 +440,9 @@ class SinkTonePlayer final : public TonePlayer {
     const uint64_t topUp = writeFrame_ - std::min(writeFrame_, lead() / 2);
     uint64_t frame = topUp;
     if (waiting_) {
-      if (!waiterTimed_) frame = std::min(frame, earliestReturnFrame(timeline_, playedFrame_));
+      if (!waiterTimed_ && !waiterWoken_) {
+        frame = std::min(frame, earliestReturnFrame(timeline_, playedFrame_));
+      }
       waiterSeen_ = true;
     }
     frame = std::max(frame, playedFrame_);
@@ -530,6 +544,7 @@ class SinkTonePlayer final : public TonePlayer {
   bool waiting_ VARNOLT_GUARDED_BY(mutex_) = false;     // a request waits for progress
   bool waiterSeen_ VARNOLT_GUARDED_BY(mutex_) = false;  // and the render thread knows
   bool waiterTimed_ VARNOLT_GUARDED_BY(mutex_) = false;  // it wakes itself when due
+  bool waiterWoken_ VARNOLT_GUARDED_BY(mutex_) = false;  // the render thread found it due
   bool clockRuns_ VARNOLT_GUARDED_BY(mutex_) = false;    // the sink's clock ran at the last look
   uint64_t rewriteMargin_ VARNOLT_GUARDED_BY(mutex_) = sink_->rewriteMargin();  // published
   bool opening_ VARNOLT_GUARDED_BY(mutex_);  // the device has not answered its first open
