@@ -14,6 +14,8 @@ constexpr bool isPrintableAscii(int ch) { return ch >= 32 && ch <= 126; }
 struct Cell {
   char ch = ' ';
   std::uint8_t colour = 7;  // 0-15 steady, 16-31 the same blinking
+
+  friend bool operator==(const Cell&, const Cell&) = default;
 };
 
 struct Screen {

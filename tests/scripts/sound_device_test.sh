@@ -86,3 +86,36 @@ $check expect "$wav" --pass "$pass" --passes-min "$passes_min" --hz 1760
 # The first element neither clipped nor stretched, every one within 2 ms.
 $check expect "raw:$monitor" --pass "$pass" --passes-min "$passes_min" --hz 1760 --tolerance-ms 2
 $check compare "raw:$monitor" "$wav" --tolerance-ms 2
+
+# A first play that comes once the stream has stood corked at the prompt
+# keeps the sound device: no notice that sound went off. With no other client
+# on the server (the monitor's recording included), so the sink starts with
+# this stream, as on a desktop that suspends an idle sink.
+tx kill-server 2>/dev/null || true
+stop_pids "$PULSE_KEEPALIVE_PID"
+PULSE_KEEPALIVE_PID=""
+rm -f "$work/status"
+tmux_start 80 25
+wait_for =0: "Press any key"
+tx send-keys -t =0: Space
+sleep 0.3
+tx send-keys -t =0: Space
+wait_for =0: "Enter  NDB IDENT"
+sleep 7  # the stream settles and is corked
+tx send-keys -t =0: -l KRT
+tx send-keys -t =0: Enter
+tx send-keys -t =0: -l -- -
+tx send-keys -t =0: Enter
+wait_for =0: "(press a key to stop the repetition)"
+sleep 5
+# Before the key, which clears a notice.
+if tx capture-pane -p -t =0: | grep -F "Sound is"; then
+  echo "FAIL: the first play after a wait at the prompt lost the sound device"
+  exit 1
+fi
+tx send-keys -t =0: x
+sleep 4
+tx send-keys -t =0: -l end
+tx send-keys -t =0: Enter
+expect_exit 0
+echo "ok: a first play after the stream stood corked keeps the sound device"

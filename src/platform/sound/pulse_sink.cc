@@ -47,6 +47,11 @@ constexpr uint64_t kRewriteMargin = kSampleRate * 40 / 1000;
 // is corked, so nothing wakes at the prompt. (The library's automatic reports
 // go on while corked.)
 constexpr pa_usec_t kTimingFirstUsec = 10'000;
+// The interpolation settles over the stream's first seconds: corked before,
+// its clock ran on through the cork and then stood still for seconds after
+// it, so the device was given up (corked 1-1.5 s after the start: in 4 runs
+// of 4; 2 s: 1 of 2; 3 s: none of 3).
+constexpr milliseconds kSettleTime{4000};
 constexpr pa_usec_t kTimingSettledUsec = 500'000;
 constexpr int kReportsWhileCorked = 3;
 
@@ -100,6 +105,7 @@ class PulseSink final : public Sink {
   void close(uint64_t) override { release(); }
   uint64_t rewriteMargin() const override { return kRewriteMargin; }
   bool canPause() const override { return true; }
+  milliseconds settleTime() const override { return kSettleTime; }
 
   // Corks the stream: the server neither asks for data nor plays, so neither
   // it nor this program wakes while nothing sounds.

@@ -42,6 +42,8 @@ class Sink {
   virtual bool canPause() const { return false; }
   // False and *why once the sink has failed.
   virtual bool setPaused(bool /*paused*/, std::string* /*why*/) { return true; }
+  // How long a new device that can pause must run before its first pause.
+  virtual std::chrono::milliseconds settleTime() const { return {}; }
 };
 
 // Silence on the steady clock, going on from `playedFrame` heard and

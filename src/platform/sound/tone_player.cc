@@ -27,8 +27,9 @@ using std::chrono::steady_clock;
 // machine; while idle a long one lets the render thread sleep.
 constexpr uint64_t kBusyLead = kSampleRate / 5;  // 200 ms
 constexpr uint64_t kIdleLead = kSampleRate * 2;  // 2 s
-// A device that can pause does so once all has been heard for this long; till
-// then a short idle lead, which is all the server then holds for it.
+// A device that can pause does so once all has been heard for this long (and
+// it has run for its settling time); till then a short idle lead, which is
+// all the server then holds for it.
 constexpr milliseconds kPauseAfter{1000};
 constexpr uint64_t kPausingIdleLead = kSampleRate / 2;  // 500 ms
 // The most rendered in one piece: each piece fills a block of the sound
@@ -284,10 +285,9 @@ class SinkTonePlayer final : public TonePlayer {
       if (waiting_ && requestMayReturnNow()) reportProgress();
       if (!timeline_.segments.empty() || heard_ < timeline_.end || waiting_) lastBusy_ = now;
       resume = paused_ && !timeline_.segments.empty();
-      if (!timeline_.segments.empty()) sounded_ = true;
       target = fillTarget();
       if (target <= writeFrame_) {
-        pauseNow = !paused_ && sounded_ && sink_->canPause() && now - lastBusy_ >= kPauseAfter;
+        pauseNow = !paused_ && sink_->canPause() && now >= pauseFrom();
         if (!pauseNow) {
           sleepUntilWork(lock);
           return true;
@@ -330,8 +330,7 @@ class SinkTonePlayer final : public TonePlayer {
 
   uint64_t lead() const VARNOLT_REQUIRES(mutex_) {
     if (!timeline_.segments.empty()) return kBusyLead;
-    // Till the first sound the device runs on a long lead, as one that cannot pause.
-    return sounded_ && sink_->canPause() ? kPausingIdleLead : kIdleLead;
+    return sink_->canPause() ? kPausingIdleLead : kIdleLead;
   }
 
   // How far to write now: what is queued, and silence up to the lead once the
@@ -376,9 +375,12 @@ class SinkTonePlayer final : public TonePlayer {
     frame = std::max(frame, playedFrame_);
     auto wake = playedAt_ + timeOf(frame - playedFrame_);
     if (!timeline_.segments.empty()) wake = std::min(wake, steady_clock::now() + kBusyLook);
-    if (sounded_ && sink_->canPause()) wake = std::min(wake, lastBusy_ + kPauseAfter);
+    if (sink_->canPause()) wake = std::min(wake, pauseFrom());
     return wake;
   }
+
+  // When the sink may pause if nothing sounds meanwhile.
+  steady_clock::time_point pauseFrom() const { return std::max(lastBusy_ + kPauseAfter, settled_); }
 
   // The sink failed: go on in silence from where it stood, and say so once.
   void fallBack(const std::string& why) VARNOLT_EXCLUDES(mutex_) {
@@ -416,7 +418,7 @@ class SinkTonePlayer final : public TonePlayer {
       sink_->close(played);
       sink_ = std::move(device);
       paused_ = false;
-      sounded_ = false;
+      settled_ = now + sink_->settleTime();
       heard_ = std::max(heard_, played);
       lastAdvance_ = now;
       writeFrame_ = heard_;
@@ -448,11 +450,8 @@ class SinkTonePlayer final : public TonePlayer {
   steady_clock::time_point plannedLook_ = steady_clock::now();  // when the next look is due
   bool openerBusy_ = false;                                     // an open is under way on opener_
   bool paused_ = false;  // the sink stands still while nothing sounds
-  // Not before a first sound: a stream corked before it ever played starts
-  // a quarter of a second late when uncorked (or, having played only
-  // silence, its interpolated clock runs on through the cork).
-  bool sounded_ = false;
   steady_clock::time_point lastBusy_ = steady_clock::now();  // when something last sounded
+  steady_clock::time_point settled_ = steady_clock::now() + sink_->settleTime();  // may pause from
   // Where the next frame handed to the sink goes. Moved back by placeIncoming
   // under the lock, as the render thread's own work; read by nobody else.
   uint64_t writeFrame_ = 0;

@@ -25,7 +25,8 @@ using std::chrono::steady_clock;
 // A device that plays in real time from its first write and keeps every
 // frame as finally written. A write that leaves a gap or lands on frames
 // already heard is a fault (a clipped or shifted sound). It can fail, or its
-// clock can stand still, at a given frame, as a dying sound server does.
+// clock can stand still, at a given frame, as a dying sound server does; one
+// that can pause stands still while paused, as a corked stream does.
 struct FakeDevice {
   std::mutex mutex;
   bool started = false;
@@ -37,11 +38,16 @@ struct FakeDevice {
   bool badWrite = false;
   uint64_t heard = 0;
   bool closed = false;
+  bool canPause = false;
+  bool paused = false;
+  int pauses = 0;
+  steady_clock::time_point pausedAt;
+  steady_clock::duration stood{};  // paused, in all, before `pausedAt`
 
   uint64_t heardNow() {
     if (!started) return 0;
-    const auto us =
-        std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - start);
+    const auto until = paused ? pausedAt : steady_clock::now();
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(until - start - stood);
     const uint64_t now = origin + static_cast<uint64_t>(us.count()) * kSampleRate / 1'000'000;
     return std::min({now, stallAt, origin + frames.size()});
   }
@@ -92,6 +98,21 @@ class FakeSink final : public Sink {
   }
 
   uint64_t rewriteMargin() const override { return kFakeMargin; }
+  bool canPause() const override { return device_.canPause; }
+
+  bool setPaused(bool paused, std::string*) override {
+    FakeDevice& d = device_;
+    std::lock_guard lock(d.mutex);
+    const auto now = steady_clock::now();
+    if (paused && !d.paused) {
+      d.pausedAt = now;
+      ++d.pauses;
+    } else if (!paused && d.paused) {
+      d.stood += now - d.pausedAt;
+    }
+    d.paused = paused;
+    return true;
+  }
 
  private:
   FakeDevice& device_;
@@ -192,6 +213,38 @@ TEST(TonePlayerTest, LostSinkGivesOneNoticeAndKeepsTime) {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], c.notice);
   }
+}
+
+// A device that can pause is paused once nothing has sounded for a second,
+// from the start as after a sound, so nothing wakes at the prompt; a sound
+// after the pause is written whole, after what was heard.
+TEST(TonePlayerTest, PausingDeviceStandsStillWhileIdleAndSoundsWholeAfter) {
+  FakeDevice fake;
+  fake.canPause = true;
+  {
+    auto player = makeSinkTonePlayer(fakeSink(fake), [](std::string_view) {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    {
+      std::lock_guard lock(fake.mutex);
+      EXPECT_EQ(fake.pauses, 1) << "not paused before the first sound";
+      EXPECT_TRUE(fake.paused);
+    }
+    for (const char* music : {"T255L16", "A", "A", "P16"}) player->playMusic(music);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::lock_guard lock(fake.mutex);
+    EXPECT_EQ(fake.pauses, 2) << "not paused again after the sound";
+    EXPECT_TRUE(fake.paused);
+  }
+  EXPECT_FALSE(fake.badWrite);
+  // Two notes of 20 steps of tone and 2 of silence at T255 L16, then the rest.
+  const std::vector<SampleRun> runs = sampleRuns(fake.frames);
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_FALSE(runs[0].tone);
+  EXPECT_GE(runs[0].frames, kFakeMargin);
+  EXPECT_EQ(runs[1].frames, 20u * kStepFrames);
+  EXPECT_EQ(runs[2].frames, 2u * kStepFrames);
+  EXPECT_EQ(runs[3].frames, 20u * kStepFrames);
+  EXPECT_FALSE(runs[4].tone);
 }
 
 struct ReopenCase {

@@ -196,6 +196,9 @@ void NcursesTerminal::closeShowing(const Screen& screen) {
 
 void NcursesTerminal::render(bool repaint) {
   if (!open_) return;
+  const RenderInputs inputs{model_, noticeShown_, notice_, LINES, COLS};
+  // ncurses would find the same, cell by cell, and send nothing.
+  if (!repaint && drawn_.shows(inputs)) return;
   if (repaint) clearok(curscr, TRUE);
   werase(stdscr);
   if (tooSmall()) {
@@ -220,6 +223,7 @@ void NcursesTerminal::render(bool repaint) {
     curs_set(showCursor ? 1 : 0);
   }
   wrefresh(stdscr);
+  drawn_.remember(inputs);
 }
 
 void NcursesTerminal::drawModel() {
@@ -282,7 +286,8 @@ void NcursesTerminal::service(int timeoutMs) {
   const int ready = poll(fds, 4, timeoutMs);
   throwIfExitRequested();
   if (ready <= 0) return;  // timed out, or a signal (handled on the next round)
-  if (fds[2].revents != 0 && resize_->take()) resized();
+  if (fds[2].revents != 0) resize_->clearWake();
+  if (resize_->take()) resized();
   if (fds[3].revents != 0 && drainSelfPipe(postedWake_)) {
     std::optional<std::string> line;
     {

@@ -18,6 +18,7 @@
 
 #include "console/seam.h"
 #include "platform/self_pipe.h"
+#include "platform/terminal/drawn_screen.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/resize_signal.h"
 
@@ -83,6 +84,7 @@ class NcursesTerminal final : public Terminal {
   const Screen* model_ = nullptr;
   std::string notice_;
   bool noticeShown_ = false;
+  DrawnScreen drawn_;  // what the last render drew from
   std::mutex postedMutex_;
   std::optional<std::string> posted_;  // guarded by postedMutex_
   SelfPipe postedWake_ = openSelfPipe();
