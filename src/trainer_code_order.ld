@@ -1,5 +1,5 @@
 /* The trainer's code in the order a session first runs it (tools/code-order
-   writes this file): 210 kB until a repetition sounds, 8 kB more to the end.
+   writes this file): 211 kB until a repetition sounds, 8 kB more to the end.
    Added to the default linker script, before .text. */
 SECTIONS
 {
@@ -67,6 +67,7 @@ SECTIONS
     *(.text._ZN7varnolt16loadPulseLibraryEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZNK7varnolt12_GLOBAL__N_19PulseSink13rewriteMarginEv)
     *(.text._ZNK7varnolt12_GLOBAL__N_19PulseSink8canPauseEv)
+    *(.text._ZNK7varnolt12_GLOBAL__N_19PulseSink10settleTimeEv)
     *(.text._ZN7varnolt12_GLOBAL__N_19PulseSink11onTimingDueEP15pa_mainloop_apiP13pa_time_eventPK7timevalPv)
     *(.text._ZNSt17_Function_handlerIFbRKSt8functionIFbvEEEZN7varnolt12_GLOBAL__N_19PulseSink4waitEvEUlS4_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation)
     *(.text._ZN7varnolt12_GLOBAL__N_19PulseSink14onContextStateEP10pa_contextPv)
@@ -228,6 +229,7 @@ SECTIONS
     *(.text._ZNSt6thread4joinEv)
     *(.text._ZNSt6thread15_M_start_threadESt10unique_ptrINS_6_StateESt14default_deleteIS1_EEPFvvE)
     *(.text._ZdlPv)
+    *libvarnolt_sound.a:*(.text .text.*)
     *(.text._ZNSt17_Function_handlerIFvSt17basic_string_viewIcSt11char_traitsIcEEEZ4mainEUlS3_E0_E10_M_managerERSt9_Any_dataRKS7_St18_Manager_operation)
     *(.text._ZN7varnolt7OptionsD2Ev)
     *(.text._ZNSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS5_EED2Ev)
