@@ -298,6 +298,11 @@ echo "== sounding continuously for ${window}s each (CPU in % of one core)"
 w=$(open_window "$bin") || die "cannot open a window"
 pid=$(pane_pid "$w")
 varnolt_to_prompt "$w" || die "VARNOLT did not reach the prompt"
+# At the prompt before the first play, once the stream has run the 4 s it
+# needs before it may be corked.
+sleep 4
+echo "== VARNOLT at the prompt before its first play for ${window}s"
+measure_window prefirst "$pid"
 varnolt_play "$w" || die "VARNOLT did not start playing"
 wait_stream "$pid" || die "VARNOLT has no sound stream"
 sleep 1
@@ -475,6 +480,8 @@ row "CPU idle at the prompt, program %" "${R[cpu_idle]}" "" "" "0" \
 row "CPU idle at the prompt, server %" "${R[srv_idle]}" "alone ${R[srv_alone]}" "" "" ""
 row "wakeups/s idle (program / server)" "${R[wk_idle]} / ${R[srvwk_idle]}" \
   "alone - / ${R[srvwk_alone]}" "" "<= 1" "$(verdict "${R[wk_idle]} <= 1")"
+row "wakeups/s before a play (prog / server)" "${R[wk_prefirst]} / ${R[srvwk_prefirst]}" \
+  "" "" "<= 1" "$(verdict "${R[wk_prefirst]} <= 1")"
 row "CPU --wav sounding / idle, program %" "${R[cpu_wav]} / ${R[cpu_idle_wav]}" "" "" "" ""
 row "CPU --mute sounding / idle, program %" "${R[cpu_mute]} / ${R[cpu_idle_mute]}" "" "" "" ""
 row "wakeups/s idle, --wav / --mute" "${R[wk_idle_wav]} / ${R[wk_idle_mute]}" "" "" "" ""

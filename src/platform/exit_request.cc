@@ -80,12 +80,31 @@ int exitWakeFd() noexcept {
   return gWakePipe.read;
 }
 
-bool sleepUntilWokenOrExit(const SelfPipe& pipe, int timeoutMs) {
-  // poll() skips a negative fd: a pipe that could not be made never wakes it.
+namespace {
+
+// poll() skips a negative fd: a pipe that could not be made never wakes it.
+bool pollWakeOrExit(const SelfPipe& pipe, const timespec* timeout) {
   pollfd fds[2] = {{pipe.read, POLLIN, 0}, {exitWakeFd(), POLLIN, 0}};
-  const int ready = ::poll(fds, 2, timeoutMs);
+  const int ready = ::ppoll(fds, 2, timeout, nullptr);
   drainSelfPipe(pipe);
   return ready != 0;
+}
+
+}  // namespace
+
+bool sleepUntilWokenOrExit(const SelfPipe& pipe, int timeoutMs) {
+  if (timeoutMs < 0) return pollWakeOrExit(pipe, nullptr);
+  const timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1'000'000};
+  return pollWakeOrExit(pipe, &timeout);
+}
+
+bool sleepUntilWokenOrExit(const SelfPipe& pipe, std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::max(deadline - std::chrono::steady_clock::now(),
+                             std::chrono::steady_clock::duration::zero());
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+  const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                         static_cast<long>(ns % 1'000'000'000)};
+  return pollWakeOrExit(pipe, &timeout);
 }
 
 void installExitSignals() {

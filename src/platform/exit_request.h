@@ -6,6 +6,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <string_view>
 
 #include "platform/self_pipe.h"
@@ -24,6 +25,8 @@ int exitWakeFd() noexcept;
 // passed (-1: no limit), then empties `pipe`; whether it woke before the
 // timeout. The exit itself is left to the caller to act on.
 bool sleepUntilWokenOrExit(const SelfPipe& pipe, int timeoutMs);
+// The same until `deadline`, to the nanosecond.
+bool sleepUntilWokenOrExit(const SelfPipe& pipe, std::chrono::steady_clock::time_point deadline);
 // Installs handlers for every signal whose default action ends the program:
 // each requests the exit status 128 + its number (SIGINT 130, SIGTERM 143,
 // SIGHUP 129, SIGQUIT 131, ...). A real fault or abort() cannot wait for the

@@ -43,17 +43,19 @@ constexpr uint64_t kRewriteMargin = kSampleRate * 40 / 1000;
 // The played position is interpolated on the local clock from the server's
 // timing reports, asked for on the library's own loop: soon after the stream
 // starts, is corked or is uncorked (10 ms, then twice as long each time), then
-// twice a second while it plays and not at all once a few have come while it
-// is corked, so nothing wakes at the prompt. (The library's automatic reports
-// go on while corked.)
+// every 2 s while it plays and not at all once a few have come while it is
+// corked, so nothing wakes at the prompt. (The library's automatic reports go
+// on while corked.) Between reports the interpolation keeps every element
+// exact at the null sink's monitor; one report every 2 s rather than two a
+// second takes 3 wake-ups a second off the library's thread.
 constexpr pa_usec_t kTimingFirstUsec = 10'000;
+constexpr pa_usec_t kTimingSettledUsec = 2'000'000;
+constexpr int kReportsWhileCorked = 3;
 // The interpolation settles over the stream's first seconds: corked before,
 // its clock ran on through the cork and then stood still for seconds after
 // it, so the device was given up (corked 1-1.5 s after the start: in 4 runs
 // of 4; 2 s: 1 of 2; 3 s: none of 3).
 constexpr milliseconds kSettleTime{4000};
-constexpr pa_usec_t kTimingSettledUsec = 500'000;
-constexpr int kReportsWhileCorked = 3;
 
 class PulseSink final : public Sink {
  public:

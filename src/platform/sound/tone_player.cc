@@ -54,6 +54,10 @@ constexpr milliseconds kSuspendSlack{500};
 // How often a waiting request looks for an exit request when no pipe could be
 // made to wake it: a signal handler cannot wake a condition variable.
 constexpr milliseconds kExitPoll{50};
+// A request whose sounds go right after those queued, this far or more ahead
+// of the frame heard beyond the rewrite margin, is placed there however late
+// the render thread gets to it: it can time its own return.
+constexpr uint64_t kPlacingSlack = kSampleRate / 50;  // 20 ms
 
 uint64_t framesIn(steady_clock::duration elapsed) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
@@ -82,7 +86,10 @@ Timeline segmentsBetween(const Timeline& timeline, uint64_t from, uint64_t to) {
 // again to publish what it found. The condition variable `work_` wakes the
 // render thread; the program thread sleeps in poll() on a self-pipe the render
 // thread writes to, beside the exit request's pipe, so Ctrl-C reaches a
-// waiting request at once and nothing wakes it in between.
+// waiting request at once and nothing wakes it in between. While the sink's
+// clock runs, a waiting request wakes itself when its return is due, from the
+// frame heard at the render thread's last look and the steady clock since;
+// the render thread then wakes only for the sounds to write.
 class SinkTonePlayer final : public TonePlayer {
  public:
   SinkTonePlayer(std::unique_ptr<Sink> sink, std::function<void(std::string_view)> notice,
@@ -138,6 +145,7 @@ class SinkTonePlayer final : public TonePlayer {
     // may be asleep with a later wake-up in mind.
     waiting_ = true;
     waiterSeen_ = false;
+    waiterWoken_ = false;
     work_.notify_all();
     waitUntil(lock, [this]() VARNOLT_REQUIRES(mutex_) { return requestMayReturnNow(); });
   }
@@ -159,26 +167,79 @@ class SinkTonePlayer final : public TonePlayer {
       if (done()) break;
       if (pendingExit() != 0) {
         waiting_ = false;
+        waiterTimed_ = false;
         throwIfExitRequested();
       }
-      waitForProgress(lock);
+      // Not due yet, though the render thread found it so: it is to look again.
+      if (waiterWoken_) {
+        waiterWoken_ = false;
+        waiterSeen_ = false;
+        work_.notify_all();
+      }
+      waitForProgress(lock, waiting_ ? ownReturnTime() : std::nullopt);
     }
     waiting_ = false;
+    waiterTimed_ = false;
   }
 
-  // Sleeps, unlocked, until the render thread reports progress or an exit is
-  // requested. Progress reported after `done` was last checked has left a
-  // byte in the pipe, so it is never missed.
-  void waitForProgress(MutexLock& lock) VARNOLT_REQUIRES(mutex_) {
+  // Sleeps, unlocked, until the render thread reports progress, an exit is
+  // requested or `until` has come. Progress reported after `done` was last
+  // checked has left a byte in the pipe, so it is never missed.
+  void waitForProgress(MutexLock& lock, std::optional<steady_clock::time_point> until)
+      VARNOLT_REQUIRES(mutex_) {
+    // A waiter the render thread had been timing for, now timed by itself or
+    // the other way round: the render thread's planned wake-up is due again.
+    if (waiterTimed_ != until.has_value()) {
+      waiterTimed_ = until.has_value();
+      waiterSeen_ = false;
+      work_.notify_all();
+    }
     if (progressPipe_.read < 0) {
-      progress_.wait_for(lock, kExitPoll);
+      if (until) {
+        progress_.wait_until(lock, std::min(*until, steady_clock::now() + kExitPoll));
+      } else {
+        progress_.wait_for(lock, kExitPoll);
+      }
       return;
     }
     mutex_.unlock();
-    // Without the exit request's pipe, a look now and then.
-    sleepUntilWokenOrExit(progressPipe_,
-                          exitWakeFd() < 0 ? static_cast<int>(kExitPoll.count()) : -1);
+    if (until && exitWakeFd() >= 0) {
+      sleepUntilWokenOrExit(progressPipe_, *until);
+    } else if (until) {
+      sleepUntilWokenOrExit(progressPipe_, std::min(*until, steady_clock::now() + kExitPoll));
+    } else {
+      // Without the exit request's pipe, a look now and then.
+      sleepUntilWokenOrExit(progressPipe_,
+                            exitWakeFd() < 0 ? static_cast<int>(kExitPoll.count()) : -1);
+    }
     mutex_.lock();
+  }
+
+  // The frame heard now, going on from the render thread's last look on the
+  // steady clock while the sink's clock runs.
+  uint64_t heardNow() const VARNOLT_REQUIRES(mutex_) {
+    if (!clockRuns_) return playedFrame_;
+    return playedFrame_ + framesIn(steady_clock::now() - playedAt_);
+  }
+
+  // When the waiting request may return, while the sink's clock runs and its
+  // sounds are placed, or will go right after those queued; else none, and
+  // the render thread wakes it.
+  std::optional<steady_clock::time_point> ownReturnTime() const VARNOLT_REQUIRES(mutex_) {
+    if (!clockRuns_) return std::nullopt;
+    uint64_t frame = 0;
+    if (incoming_.empty()) {
+      frame = earliestReturnFrame(timeline_, playedFrame_);
+    } else {
+      if (timeline_.segments.empty() ||
+          timeline_.end < heardNow() + rewriteMargin_ + kPlacingSlack) {
+        return std::nullopt;
+      }
+      Timeline placed = timeline_;
+      queueSounds(placed, incoming_, timeline_.end);
+      frame = earliestReturnFrame(placed, playedFrame_);
+    }
+    return playedAt_ + timeOf(std::max(frame, playedFrame_) - playedFrame_);
   }
 
   // From the render thread, once what the program thread waits for is
@@ -190,7 +251,7 @@ class SinkTonePlayer final : public TonePlayer {
   }
 
   bool requestMayReturnNow() const VARNOLT_REQUIRES(mutex_) {
-    return incoming_.empty() && requestMayReturn(timeline_, playedFrame_);
+    return incoming_.empty() && requestMayReturn(timeline_, heardNow());
   }
 
   // Something for the render thread to do before its planned wake-up.
@@ -280,9 +341,15 @@ class SinkTonePlayer final : public TonePlayer {
       MutexLock lock(mutex_);
       playedFrame_ = heard_;
       playedAt_ = now;
+      clockRuns_ = !paused_;
       if (!incoming_.empty()) placeIncoming();
       dropPlayed(timeline_, playedFrame_);
-      if (waiting_ && requestMayReturnNow()) reportProgress();
+      // Once: till the waiter has run, the render thread neither wakes it
+      // again nor plans a wake-up for it, which would spin.
+      if (waiting_ && !waiterWoken_ && requestMayReturnNow()) {
+        waiterWoken_ = true;
+        reportProgress();
+      }
       if (!timeline_.segments.empty() || heard_ < timeline_.end || waiting_) lastBusy_ = now;
       resume = paused_ && !timeline_.segments.empty();
       target = fillTarget();
@@ -302,6 +369,10 @@ class SinkTonePlayer final : public TonePlayer {
       // element starts whole.
       if (!sink_->setPaused(pauseNow, why)) return false;
       paused_ = pauseNow;
+      if (pauseNow) {
+        MutexLock lock(mutex_);
+        clockRuns_ = false;
+      }
       lastAdvance_ = steady_clock::now();
       if (pauseNow) return true;
     }
@@ -369,7 +440,9 @@ class SinkTonePlayer final : public TonePlayer {
     const uint64_t topUp = writeFrame_ - std::min(writeFrame_, lead() / 2);
     uint64_t frame = topUp;
     if (waiting_) {
-      frame = std::min(frame, earliestReturnFrame(timeline_, playedFrame_));
+      if (!waiterTimed_ && !waiterWoken_) {
+        frame = std::min(frame, earliestReturnFrame(timeline_, playedFrame_));
+      }
       waiterSeen_ = true;
     }
     frame = std::max(frame, playedFrame_);
@@ -396,6 +469,7 @@ class SinkTonePlayer final : public TonePlayer {
     now = steady_clock::now();
     lastAdvance_ = now;
     MutexLock lock(mutex_);
+    rewriteMargin_ = sink_->rewriteMargin();
     lost_ = true;
     offNoticeGiven_ = true;
     pendingNotice_ = "Sound is off: " + why;
@@ -428,6 +502,8 @@ class SinkTonePlayer final : public TonePlayer {
     if (opened) {
       playedFrame_ = heard_;
       playedAt_ = now;
+      clockRuns_ = false;  // till the render thread's first look at it
+      rewriteMargin_ = sink_->rewriteMargin();
       lost_ = false;
       retryWanted_ = false;  // asked for by requests while this open was under way
       if (offNoticeGiven_) pendingNotice_ = "Sound is on again";
@@ -467,6 +543,10 @@ class SinkTonePlayer final : public TonePlayer {
   std::optional<std::string> pendingNotice_ VARNOLT_GUARDED_BY(mutex_);
   bool waiting_ VARNOLT_GUARDED_BY(mutex_) = false;     // a request waits for progress
   bool waiterSeen_ VARNOLT_GUARDED_BY(mutex_) = false;  // and the render thread knows
+  bool waiterTimed_ VARNOLT_GUARDED_BY(mutex_) = false;  // it wakes itself when due
+  bool waiterWoken_ VARNOLT_GUARDED_BY(mutex_) = false;  // the render thread found it due
+  bool clockRuns_ VARNOLT_GUARDED_BY(mutex_) = false;    // the sink's clock ran at the last look
+  uint64_t rewriteMargin_ VARNOLT_GUARDED_BY(mutex_) = sink_->rewriteMargin();  // published
   bool opening_ VARNOLT_GUARDED_BY(mutex_);  // the device has not answered its first open
   bool lost_ VARNOLT_GUARDED_BY(mutex_);     // sound goes to the stand-in clock
   bool offNoticeGiven_ VARNOLT_GUARDED_BY(mutex_) = false;       // "Sound is off" was told
