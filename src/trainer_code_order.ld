@@ -1,5 +1,5 @@
 /* The trainer's code in the order a session first runs it (tools/code-order
-   writes this file): 211 kB until a repetition sounds, 8 kB more to the end.
+   writes this file): 213 kB until a repetition sounds, 8 kB more to the end.
    Added to the default linker script, before .text. */
 SECTIONS
 {
@@ -44,17 +44,20 @@ SECTIONS
     *(.text._ZN7varnolt14makeTonePlayerERKNS_12SoundOptionsESt8functionIFvSt17basic_string_viewIcSt11char_traitsIcEEEEPNSt7__cxx1112basic_stringIcS6_SaIcEEES9_)
     *(.text._ZN7varnolt12_GLOBAL__N_114SinkTonePlayer8nextWakeEv)
     *(.text._ZNSt6thread11_State_implINS_8_InvokerISt5tupleIJZN7varnolt12_GLOBAL__N_114SinkTonePlayer11startOpenerEbEUlSt10stop_tokenE_S6_EEEEED0Ev)
-    *(.text._ZNSt11_Deque_baseIN7varnolt7SegmentESaIS1_EEC2Ev)
     *(.text._ZNSt11_Deque_baseIN7varnolt7SegmentESaIS1_EED2Ev)
     *(.text._ZNSt6thread11_State_implINS_8_InvokerISt5tupleIJZN7varnolt12_GLOBAL__N_114SinkTonePlayer11startOpenerEbEUlSt10stop_tokenE_S6_EEEEE6_M_runEv)
+    *(.text._ZNSt11_Deque_baseIN7varnolt7SegmentESaIS1_EE17_M_initialize_mapEm)
+    *(.text._ZNSt5dequeIN7varnolt7SegmentESaIS1_EEC2ERKS3_)
     *(.text._ZN7varnolt12_GLOBAL__N_114SinkTonePlayerC2ESt10unique_ptrINS_4SinkESt14default_deleteIS3_EESt8functionIFvSt17basic_string_viewIcSt11char_traitsIcEEEES7_IFS6_bSt10stop_tokenPNSt7__cxx1112basic_stringIcSA_SaIcEEEEE)
     *(.text._ZN7varnolt20makeDeviceTonePlayerESt8functionIFSt10unique_ptrINS_4SinkESt14default_deleteIS2_EEbSt10stop_tokenPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEEES0_IFvSt17basic_string_viewIcSA_EEE)
     *(.text._ZNSt3_V222condition_variable_any10wait_untilIN7varnolt9MutexLockENSt6chrono3_V212steady_clockENS4_8durationIlSt5ratioILl1ELl1000000000EEEEEESt9cv_statusRT_RKNS4_10time_pointIT0_T1_EE.isra.0)
+    *(.text._ZN7varnolt12_GLOBAL__N_114SinkTonePlayer15waitForProgressERNS_9MutexLockESt8optionalINSt6chrono10time_pointINS5_3_V212steady_clockENS5_8durationIlSt5ratioILl1ELl1000000000EEEEEEE)
     *(.text._ZN7varnolt12_GLOBAL__N_114SinkTonePlayer9playMusicESt17basic_string_viewIcSt11char_traitsIcEE)
     *(.text._ZN7varnolt12_GLOBAL__N_114SinkTonePlayer10renderLoopEv)
     *(.text._ZNSt6thread11_State_implINS_8_InvokerISt5tupleIJZN7varnolt12_GLOBAL__N_114SinkTonePlayerC4ESt10unique_ptrINS3_4SinkESt14default_deleteIS7_EESt8functionIFvSt17basic_string_viewIcSt11char_traitsIcEEEESB_IFSA_bSt10stop_tokenPNSt7__cxx1112basic_stringIcSE_SaIcEEEEEEUlvE_EEEEE6_M_runEv)
     *(.text._ZN7varnolt12_GLOBAL__N_19ClockSink5writeEmSt4spanIKsLm18446744073709551615EEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN7varnolt12_GLOBAL__N_19ClockSink5closeEm)
+    *(.text._ZNK7varnolt12_GLOBAL__N_19ClockSink13rewriteMarginEv)
     *(.text._ZN7varnolt12_GLOBAL__N_19ClockSinkD0Ev)
     *(.text._ZN7varnolt12_GLOBAL__N_19ClockSink6playedEPmPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN7varnolt13openClockSinkEmm)
@@ -138,10 +141,12 @@ SECTIONS
     *(.text._ZN7varnolt10keyingLineERKNS_10MorseTableESt17basic_string_viewIcSt11char_traitsIcEE)
     *(.text._ZZNSt9once_flag18_Prepare_executionC4IZSt9call_onceIRFvvEJEEvRS_OT_DpOT0_EUlvE_EERS6_ENUlvE_4_FUNEv)
     *(.text._ZN7varnolt12_GLOBAL__N_18makePipeEv)
+    *(.text._ZN7varnolt12_GLOBAL__N_114pollWakeOrExitERKNS_8SelfPipeEPK8timespec)
     *(.text._ZN7varnolt11pendingExitEv)
     *(.text._ZN7varnolt20throwIfExitRequestedEv)
     *(.text._ZN7varnolt10exitWakeFdEv)
     *(.text._ZN7varnolt21sleepUntilWokenOrExitERKNS_8SelfPipeEi)
+    *(.text._ZN7varnolt21sleepUntilWokenOrExitERKNS_8SelfPipeENSt6chrono10time_pointINS3_3_V212steady_clockENS3_8durationIlSt5ratioILl1ELl1000000000EEEEEE)
     *(.text._ZN7varnolt18installExitSignalsEv)
     *(.text._ZN7varnolt19armEmergencyRestoreEiRK7termiosSt17basic_string_viewIcSt11char_traitsIcEE)
     *(.text._ZN7varnolt12openSelfPipeEv)
@@ -233,6 +238,7 @@ SECTIONS
     *libvarnolt_terminal.a:*(.text .text.*)
     *libvarnolt_console.a:*(.text .text.*)
     *libvarnolt_screens.a:*(.text .text.*)
+    *libvarnolt_platform.a:*(.text .text.*)
     *(.text._ZNSt17_Function_handlerIFvSt17basic_string_viewIcSt11char_traitsIcEEEZ4mainEUlS3_E0_E10_M_managerERSt9_Any_dataRKS7_St18_Manager_operation)
     *(.text._ZN7varnolt7OptionsD2Ev)
     *(.text._ZNSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS5_EED2Ev)
