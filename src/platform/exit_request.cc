@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <optional>
 
 #include "console/seam.h"
 #include "platform/self_pipe.h"
@@ -83,9 +84,15 @@ int exitWakeFd() noexcept {
 namespace {
 
 // poll() skips a negative fd: a pipe that could not be made never wakes it.
-bool pollWakeOrExit(const SelfPipe& pipe, const timespec* timeout) {
+// No limit without `left`.
+bool pollWakeOrExit(const SelfPipe& pipe, std::optional<std::chrono::nanoseconds> left) {
   pollfd fds[2] = {{pipe.read, POLLIN, 0}, {exitWakeFd(), POLLIN, 0}};
-  const int ready = ::ppoll(fds, 2, timeout, nullptr);
+  timespec timeout{};
+  if (left) {
+    const auto ns = std::max<std::chrono::nanoseconds::rep>(left->count(), 0);
+    timeout = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  }
+  const int ready = ::ppoll(fds, 2, left ? &timeout : nullptr, nullptr);
   drainSelfPipe(pipe);
   return ready != 0;
 }
@@ -93,18 +100,12 @@ bool pollWakeOrExit(const SelfPipe& pipe, const timespec* timeout) {
 }  // namespace
 
 bool sleepUntilWokenOrExit(const SelfPipe& pipe, int timeoutMs) {
-  if (timeoutMs < 0) return pollWakeOrExit(pipe, nullptr);
-  const timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1'000'000};
-  return pollWakeOrExit(pipe, &timeout);
+  if (timeoutMs < 0) return pollWakeOrExit(pipe, std::nullopt);
+  return pollWakeOrExit(pipe, std::chrono::milliseconds(timeoutMs));
 }
 
 bool sleepUntilWokenOrExit(const SelfPipe& pipe, std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::max(deadline - std::chrono::steady_clock::now(),
-                             std::chrono::steady_clock::duration::zero());
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-  const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
-                         static_cast<long>(ns % 1'000'000'000)};
-  return pollWakeOrExit(pipe, &timeout);
+  return pollWakeOrExit(pipe, deadline - std::chrono::steady_clock::now());
 }
 
 void installExitSignals() {

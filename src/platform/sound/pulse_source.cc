@@ -78,13 +78,8 @@ class PulseSource final : public AudioSource {
   // Sleeps until the server calls back or an exit is requested; false when
   // `deadline` passes first.
   bool waitForServer(std::optional<Clock::time_point> deadline) {
-    int wait = -1;
-    if (deadline) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
-      wait = static_cast<int>(std::max<long long>(0, left.count()));
-    }
-    const bool woken = sleepUntilWokenOrExit(wake_, wait);
+    const bool woken =
+        deadline ? sleepUntilWokenOrExit(wake_, *deadline) : sleepUntilWokenOrExit(wake_, -1);
     throwIfExitRequested();
     return woken;
   }

@@ -170,12 +170,6 @@ class SinkTonePlayer final : public TonePlayer {
         waiterTimed_ = false;
         throwIfExitRequested();
       }
-      // Not due yet, though the render thread found it so: it is to look again.
-      if (waiterWoken_) {
-        waiterWoken_ = false;
-        waiterSeen_ = false;
-        work_.notify_all();
-      }
       waitForProgress(lock, waiting_ ? ownReturnTime() : std::nullopt);
     }
     waiting_ = false;
@@ -187,30 +181,28 @@ class SinkTonePlayer final : public TonePlayer {
   // checked has left a byte in the pipe, so it is never missed.
   void waitForProgress(MutexLock& lock, std::optional<steady_clock::time_point> until)
       VARNOLT_REQUIRES(mutex_) {
-    // A waiter the render thread had been timing for, now timed by itself or
-    // the other way round: the render thread's planned wake-up is due again.
-    if (waiterTimed_ != until.has_value()) {
+    // The render thread plans its wake-up again when the waiter now times
+    // itself, or no longer does, or was found due by it but is not.
+    if (waiterTimed_ != until.has_value() || waiterWoken_) {
       waiterTimed_ = until.has_value();
+      waiterWoken_ = false;
       waiterSeen_ = false;
       work_.notify_all();
     }
+    // Without either pipe, a look now and then.
+    if (progressPipe_.read < 0 || exitWakeFd() < 0) {
+      const auto look = steady_clock::now() + kExitPoll;
+      until = until ? std::min(*until, look) : look;
+    }
     if (progressPipe_.read < 0) {
-      if (until) {
-        progress_.wait_until(lock, std::min(*until, steady_clock::now() + kExitPoll));
-      } else {
-        progress_.wait_for(lock, kExitPoll);
-      }
+      progress_.wait_until(lock, *until);
       return;
     }
     mutex_.unlock();
-    if (until && exitWakeFd() >= 0) {
+    if (until) {
       sleepUntilWokenOrExit(progressPipe_, *until);
-    } else if (until) {
-      sleepUntilWokenOrExit(progressPipe_, std::min(*until, steady_clock::now() + kExitPoll));
     } else {
-      // Without the exit request's pipe, a look now and then.
-      sleepUntilWokenOrExit(progressPipe_,
-                            exitWakeFd() < 0 ? static_cast<int>(kExitPoll.count()) : -1);
+      sleepUntilWokenOrExit(progressPipe_, -1);
     }
     mutex_.lock();
   }
@@ -239,6 +231,12 @@ class SinkTonePlayer final : public TonePlayer {
       queueSounds(placed, incoming_, timeline_.end);
       frame = earliestReturnFrame(placed, playedFrame_);
     }
+    return whenHeard(frame);
+  }
+
+  // When `frame` is heard, by the render thread's last look (at once for one
+  // heard already).
+  steady_clock::time_point whenHeard(uint64_t frame) const VARNOLT_REQUIRES(mutex_) {
     return playedAt_ + timeOf(std::max(frame, playedFrame_) - playedFrame_);
   }
 
@@ -445,8 +443,7 @@ class SinkTonePlayer final : public TonePlayer {
       }
       waiterSeen_ = true;
     }
-    frame = std::max(frame, playedFrame_);
-    auto wake = playedAt_ + timeOf(frame - playedFrame_);
+    auto wake = whenHeard(frame);
     if (!timeline_.segments.empty()) wake = std::min(wake, steady_clock::now() + kBusyLook);
     if (sink_->canPause()) wake = std::min(wake, pauseFrom());
     return wake;
