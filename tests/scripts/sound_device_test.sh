@@ -44,21 +44,25 @@ wait_for() {
   return 1
 }
 
-for target in =0: =wav:; do
+# From the title to the prompt.
+to_prompt() {
+  local target=$1
   wait_for "$target" "Press any key"
   tx send-keys -t "$target" Space
   sleep 0.3
   tx send-keys -t "$target" Space
   wait_for "$target" "Enter  NDB IDENT"
-done
-for target in =0: =wav:; do
-  tx send-keys -t "$target" -l KRT
-  tx send-keys -t "$target" Enter
-done
-for target in =0: =wav:; do
-  tx send-keys -t "$target" -l -- -
-  tx send-keys -t "$target" Enter
-done
+}
+
+# type_to TARGET LINE: lib_tmux's type_line, into one of the two sessions.
+type_to() {
+  tx send-keys -t "$1" -l -- "$2"
+  tx send-keys -t "$1" Enter
+}
+
+for target in =0: =wav:; do to_prompt "$target"; done
+for target in =0: =wav:; do type_to "$target" KRT; done
+for target in =0: =wav:; do type_to "$target" -; done
 wait_for =0: "(press a key to stop the repetition)"
 wait_for =wav: "(press a key to stop the repetition)"
 if tx capture-pane -p -t =0: | grep -F "Sound is off"; then
@@ -71,10 +75,7 @@ tx send-keys -t =0: x
 tx send-keys -t =wav: x
 # Longer than a pass: the key takes effect at the end of one, and its long tone goes on.
 sleep 8
-for target in =0: =wav:; do
-  tx send-keys -t "$target" -l end
-  tx send-keys -t "$target" Enter
-done
+for target in =0: =wav:; do type_to "$target" end; done
 expect_exit 0
 for _ in $(seq 1 50); do [ -s "$work/wav.status" ] && break; sleep 0.1; done
 [ "$(cat "$work/wav.status" 2>/dev/null)" = 0 ] || { echo "FAIL: the WAV run's status"; exit 1; }
@@ -96,16 +97,10 @@ stop_pids "$PULSE_KEEPALIVE_PID"
 PULSE_KEEPALIVE_PID=""
 rm -f "$work/status"
 tmux_start 80 25
-wait_for =0: "Press any key"
-tx send-keys -t =0: Space
-sleep 0.3
-tx send-keys -t =0: Space
-wait_for =0: "Enter  NDB IDENT"
+to_prompt =0:
 sleep 7  # the stream settles and is corked
-tx send-keys -t =0: -l KRT
-tx send-keys -t =0: Enter
-tx send-keys -t =0: -l -- -
-tx send-keys -t =0: Enter
+type_to =0: KRT
+type_to =0: -
 wait_for =0: "(press a key to stop the repetition)"
 sleep 5
 # Before the key, which clears a notice.
@@ -115,7 +110,6 @@ if tx capture-pane -p -t =0: | grep -F "Sound is"; then
 fi
 tx send-keys -t =0: x
 sleep 4
-tx send-keys -t =0: -l end
-tx send-keys -t =0: Enter
+type_to =0: end
 expect_exit 0
 echo "ok: a first play after the stream stood corked keeps the sound device"
