@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -11,8 +12,10 @@
 
 #include "platform/exit_request.h"
 #include "platform/self_pipe.h"
+#include "platform/wake_timer.h"
 #include "platform/sound/music.h"
 #include "platform/sound/mutex.h"
+#include "platform/sound/repetition_guess.h"
 #include "platform/sound/square_wave.h"
 #include "platform/sound/timeline.h"
 
@@ -58,6 +61,10 @@ constexpr milliseconds kExitPoll{50};
 // of the frame heard beyond the rewrite margin, is placed there however late
 // the render thread gets to it: it can time its own return.
 constexpr uint64_t kPlacingSlack = kSampleRate / 50;  // 20 ms
+// While a play repeats, what it will ask for next is written this far ahead
+// of the frame heard, in few large writes; a guess not asked for by the time
+// it would be too late to take back is written over with silence.
+constexpr uint64_t kGuessLead = kSampleRate;  // 1 s
 
 uint64_t framesIn(steady_clock::duration elapsed) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
@@ -107,7 +114,7 @@ class SinkTonePlayer final : public TonePlayer {
       MutexLock lock(mutex_);
       stop_ = true;
     }
-    work_.notify_all();
+    wakeRender();
     render_.join();
     // An open still under way gives up at once.
     opener_.request_stop();
@@ -135,18 +142,32 @@ class SinkTonePlayer final : public TonePlayer {
     MutexLock lock(mutex_);
     // A request that comes before the device has answered waits for it.
     waitUntil(lock, [this]() VARNOLT_REQUIRES(mutex_) { return !opening_; });
-    if (sounds && !sounds->empty()) {
+    const bool sounding = sounds && !sounds->empty();
+    // A setting that finds the rule holding returns at once.
+    if (!sounding && !pendingNotice_ && requestMayReturnNow()) return;
+    bool guessed = false;
+    if (sounding) {
       // Without the device, every request that sounds tries it again.
       if (lost_ && open_) retryWanted_ = true;
-      incoming_.insert(incoming_.end(), sounds->begin(), sounds->end());
+      guessed = takeGuess(*sounds);
+      guess_.add(*sounds);
+      if (!guessed) incoming_.insert(incoming_.end(), sounds->begin(), sounds->end());
     }
-    // The render thread places new sounds on the timeline first; it wakes us
-    // once the sink has got far enough, and is told that someone waits, as it
-    // may be asleep with a later wake-up in mind.
     waiting_ = true;
-    waiterSeen_ = false;
     waiterWoken_ = false;
-    work_.notify_all();
+    if (guessed) {
+      // Already written: the request times its own return, and the render
+      // thread's wake-up moves on to the next guess, without waking it.
+      waiterSeen_ = true;
+      waiterTimed_ = true;
+      moveRenderWake();
+    } else {
+      // The render thread places new sounds on the timeline first; it wakes
+      // us once the sink has got far enough, and is told that someone waits,
+      // as it may be asleep with a later wake-up in mind.
+      waiterSeen_ = false;
+      wakeRender();
+    }
     waitUntil(lock, [this]() VARNOLT_REQUIRES(mutex_) { return requestMayReturnNow(); });
   }
 
@@ -187,7 +208,7 @@ class SinkTonePlayer final : public TonePlayer {
       waiterTimed_ = until.has_value();
       waiterWoken_ = false;
       waiterSeen_ = false;
-      work_.notify_all();
+      wakeRender();
     }
     // Without either pipe, a look now and then.
     if (progressPipe_.read < 0 || exitWakeFd() < 0) {
@@ -252,6 +273,38 @@ class SinkTonePlayer final : public TonePlayer {
     return incoming_.empty() && requestMayReturn(timeline_, heardNow());
   }
 
+  // On the program thread: a request that is the guess written next, while
+  // it can no longer be taken back, goes on the timeline as it stands.
+  bool takeGuess(const std::vector<Sound>& sounds) VARNOLT_REQUIRES(mutex_) {
+    if (guessed_.empty() || !incoming_.empty() || !clockRuns_) return false;
+    const Guessed& next = guessed_.front();
+    if (next.sounds != sounds || next.start != timeline_.end ||
+        next.start < heardNow() + rewriteMargin_ + kPlacingSlack) {
+      return false;
+    }
+    timeline_.segments.insert(timeline_.segments.end(), next.segments.begin(), next.segments.end());
+    timeline_.end = next.end;
+    guessed_.pop_front();
+    return true;
+  }
+
+  // When the first guess must be taken back if it is not asked for.
+  steady_clock::time_point guessDeadline() const VARNOLT_REQUIRES(mutex_) {
+    const uint64_t start = guessed_.front().start;
+    return whenHeard(start - std::min(start, rewriteMargin_ + kPlacingSlack));
+  }
+
+  // The render thread's wake-up for what it planned and the first guess now.
+  void moveRenderWake() VARNOLT_REQUIRES(mutex_) {
+    renderWake_ = guessed_.empty() ? renderWakeOther_ : std::min(renderWakeOther_, guessDeadline());
+    renderTimer_.setFor(renderWake_);
+  }
+
+  void wakeRender() {
+    work_.notify_all();
+    renderTimer_.wake();
+  }
+
   // Something for the render thread to do before its planned wake-up.
   bool workWaiting() const VARNOLT_REQUIRES(mutex_) {
     return stop_ || (retryWanted_ && !openerBusy_) || openAnswered_ || !incoming_.empty() ||
@@ -302,7 +355,7 @@ class SinkTonePlayer final : public TonePlayer {
       openedSink_ = std::move(device);
       openWhy_ = why;
       openAnswered_ = true;
-      work_.notify_all();
+      wakeRender();
     };
     try {
       opener_ = std::jthread(open);
@@ -340,7 +393,15 @@ class SinkTonePlayer final : public TonePlayer {
       playedFrame_ = heard_;
       playedAt_ = now;
       clockRuns_ = !paused_;
-      if (!incoming_.empty()) placeIncoming();
+      if (!incoming_.empty()) {
+        // Not the guess: it goes, and the request takes its place.
+        dropGuesses(false);
+        placeIncoming();
+      } else if (!guessed_.empty() &&
+                 guessed_.front().start < playedFrame_ + sink_->rewriteMargin() + kPlacingSlack) {
+        // Not asked for in time: the play has ended, and silence goes there.
+        dropGuesses(true);
+      }
       dropPlayed(timeline_, playedFrame_);
       // Once: till the waiter has run, the render thread neither wakes it
       // again nor plans a wake-up for it, which would spin.
@@ -348,8 +409,11 @@ class SinkTonePlayer final : public TonePlayer {
         waiterWoken_ = true;
         reportProgress();
       }
-      if (!timeline_.segments.empty() || heard_ < timeline_.end || waiting_) lastBusy_ = now;
+      if (!timeline_.segments.empty() || heard_ < timeline_.end || waiting_ || !guessed_.empty()) {
+        lastBusy_ = now;
+      }
       resume = paused_ && !timeline_.segments.empty();
+      extendGuesses();
       target = fillTarget();
       if (target <= writeFrame_) {
         pauseNow = !paused_ && sink_->canPause() && now >= pauseFrom();
@@ -358,7 +422,7 @@ class SinkTonePlayer final : public TonePlayer {
           return true;
         }
       } else {
-        plan = segmentsBetween(timeline_, writeFrame_, target);
+        plan = segmentsBetween(withGuesses(), writeFrame_, target);
       }
     }
     if (pauseNow || resume) {
@@ -384,7 +448,59 @@ class SinkTonePlayer final : public TonePlayer {
   void sleepUntilWork(MutexLock& lock) VARNOLT_REQUIRES(mutex_) {
     const auto wake = nextWake();
     plannedLook_ = wake;
-    while (!workWaiting() && steady_clock::now() < wake) work_.wait_until(lock, wake);
+    if (!renderTimer_.usable()) {
+      while (!workWaiting() && steady_clock::now() < wake) work_.wait_until(lock, wake);
+      return;
+    }
+    // On the timer, which the program thread may move meanwhile.
+    renderWake_ = wake;
+    renderTimer_.setFor(wake);
+    while (!workWaiting() && steady_clock::now() < renderWake_) {
+      mutex_.unlock();
+      renderTimer_.sleep();
+      mutex_.lock();
+    }
+    plannedLook_ = renderWake_;
+  }
+
+  // The guesses written ahead are dropped: from the first of them on, what
+  // the sink can still take is written again (silence, or the request that
+  // came instead). A play that has ended is forgotten with them.
+  void dropGuesses(bool ended) VARNOLT_REQUIRES(mutex_) {
+    if (guessed_.empty()) return;
+    const uint64_t open = std::min(writeFrame_, playedFrame_ + sink_->rewriteMargin());
+    writeFrame_ = std::min(writeFrame_, std::max(timeline_.end, open));
+    guessed_.clear();
+    if (ended) guess_.forget();
+  }
+
+  // While a play repeats and a write is due, its guessed next requests are
+  // queued up to kGuessLead ahead, right after what was asked for.
+  void extendGuesses() VARNOLT_REQUIRES(mutex_) {
+    if (!renderTimer_.usable() || timeline_.segments.empty() || !clockRuns_ ||
+        writeFrame_ > playedFrame_ + kGuessLead / 2) {
+      return;
+    }
+    uint64_t end = guessed_.empty() ? timeline_.end : guessed_.back().end;
+    for (size_t ahead = guessed_.size(); end < playedFrame_ + kGuessLead; ++ahead) {
+      const std::vector<Sound>* next = guess_.next(ahead);
+      if (!next) break;
+      Timeline part;
+      part.end = end;
+      queueSounds(part, *next, end);
+      guessed_.push_back({*next, {part.segments.begin(), part.segments.end()}, end, part.end});
+      end = part.end;
+    }
+  }
+
+  // What is asked for and what is guessed, as one timeline.
+  Timeline withGuesses() const VARNOLT_REQUIRES(mutex_) {
+    Timeline all = timeline_;
+    for (const Guessed& guess : guessed_) {
+      all.segments.insert(all.segments.end(), guess.segments.begin(), guess.segments.end());
+      all.end = guess.end;
+    }
+    return all;
   }
 
   // New sounds go right after those queued, or as soon as the sink can still
@@ -398,6 +514,7 @@ class SinkTonePlayer final : public TonePlayer {
   }
 
   uint64_t lead() const VARNOLT_REQUIRES(mutex_) {
+    if (!guessed_.empty()) return kGuessLead;
     if (!timeline_.segments.empty()) return kBusyLead;
     return sink_->canPause() ? kPausingIdleLead : kIdleLead;
   }
@@ -406,10 +523,9 @@ class SinkTonePlayer final : public TonePlayer {
   // lead has run half down (few, large writes); writeFrame_ when nothing is due.
   uint64_t fillTarget() const VARNOLT_REQUIRES(mutex_) {
     if (paused_ && timeline_.segments.empty()) return writeFrame_;
-    if (writeFrame_ >= timeline_.end && writeFrame_ > playedFrame_ + lead() / 2) {
-      return writeFrame_;
-    }
-    return std::max(timeline_.end, playedFrame_ + lead());
+    const uint64_t queuedEnd = guessed_.empty() ? timeline_.end : guessed_.back().end;
+    if (writeFrame_ >= queuedEnd && writeFrame_ > playedFrame_ + lead() / 2) return writeFrame_;
+    return std::max(queuedEnd, playedFrame_ + lead());
   }
 
   // Renders `plan` from writeFrame_ up to `target` into the sink.
@@ -446,6 +562,8 @@ class SinkTonePlayer final : public TonePlayer {
     auto wake = whenHeard(frame);
     if (!timeline_.segments.empty()) wake = std::min(wake, steady_clock::now() + kBusyLook);
     if (sink_->canPause()) wake = std::min(wake, pauseFrom());
+    renderWakeOther_ = wake;
+    if (!guessed_.empty()) wake = std::min(wake, guessDeadline());
     return wake;
   }
 
@@ -467,6 +585,7 @@ class SinkTonePlayer final : public TonePlayer {
     lastAdvance_ = now;
     MutexLock lock(mutex_);
     rewriteMargin_ = sink_->rewriteMargin();
+    guessed_.clear();  // the stand-in has only silence from writeFrame_ on
     lost_ = true;
     offNoticeGiven_ = true;
     pendingNotice_ = "Sound is off: " + why;
@@ -497,6 +616,7 @@ class SinkTonePlayer final : public TonePlayer {
     MutexLock lock(mutex_);
     opening_ = false;
     if (opened) {
+      guessed_.clear();  // the device starts from what was asked for
       playedFrame_ = heard_;
       playedAt_ = now;
       clockRuns_ = false;  // till the render thread's first look at it
@@ -534,6 +654,18 @@ class SinkTonePlayer final : public TonePlayer {
   std::condition_variable_any progress_;  // for the program thread, when it has no pipe
   SelfPipe progressPipe_ = openSelfPipe();  // for the program thread: its poll() wakes
   std::vector<Sound> incoming_ VARNOLT_GUARDED_BY(mutex_);  // queued, not yet placed
+  // A request guessed and written ahead of being asked for.
+  struct Guessed {
+    std::vector<Sound> sounds;
+    std::vector<Segment> segments;
+    uint64_t start = 0;
+    uint64_t end = 0;
+  };
+  RepetitionGuess guess_ VARNOLT_GUARDED_BY(mutex_);           // of the requests that sounded
+  std::deque<Guessed> guessed_ VARNOLT_GUARDED_BY(mutex_);     // right after timeline_, in order
+  WakeTimer renderTimer_;  // the render thread sleeps on it; any thread may move or ring it
+  steady_clock::time_point renderWake_ VARNOLT_GUARDED_BY(mutex_);       // its wake-up
+  steady_clock::time_point renderWakeOther_ VARNOLT_GUARDED_BY(mutex_);  // the same but guesses
   Timeline timeline_ VARNOLT_GUARDED_BY(mutex_);
   uint64_t playedFrame_ VARNOLT_GUARDED_BY(mutex_) = 0;  // heard_, published
   steady_clock::time_point playedAt_ VARNOLT_GUARDED_BY(mutex_) = steady_clock::now();

@@ -36,6 +36,7 @@ struct FakeDevice {
   uint64_t failAt = UINT64_MAX;
   uint64_t stallAt = UINT64_MAX;
   bool badWrite = false;
+  uint64_t toneAhead = 0;  // the farthest ahead of the frame heard a tone was written
   uint64_t heard = 0;
   bool closed = false;
   bool canPause = false;
@@ -85,6 +86,9 @@ class FakeSink final : public Sink {
     if (atFrame < std::max(d.origin, d.heardNow()) || atFrame > d.origin + d.frames.size()) {
       d.badWrite = true;
       return true;
+    }
+    if (std::any_of(frames.begin(), frames.end(), [](int16_t v) { return v != 0; })) {
+      d.toneAhead = std::max(d.toneAhead, atFrame - std::max(d.origin, d.heardNow()));
     }
     const size_t at = atFrame - d.origin;
     d.frames.resize(std::max(d.frames.size(), at + frames.size()));
@@ -245,6 +249,59 @@ TEST(TonePlayerTest, PausingDeviceStandsStillWhileIdleAndSoundsWholeAfter) {
   EXPECT_EQ(runs[2].frames, 2u * kStepFrames);
   EXPECT_EQ(runs[3].frames, 20u * kStepFrames);
   EXPECT_FALSE(runs[4].tone);
+}
+
+// A play that repeats is written well ahead of its requests once two rounds
+// have come; what is heard is what was asked for, and nothing after it: the
+// guessed next round is written over with silence, or with what came instead.
+TEST(TonePlayerTest, RepetitionWrittenAheadEndsWhereTheRequestsEnd) {
+  // At tempo 255: a note of 82 steps of tone and 11 of silence, a rest of 47,
+  // a note of 20 and 3, a rest of 93.
+  const std::vector<std::string> round = {"L4", "A", "P8", "L16", "A", "P4"};
+  const std::vector<int> roundRuns = {82, 11 + 47, 20};
+  struct Case {
+    const char* name;
+    std::vector<std::string> after;  // the requests after the fourth round
+    int lastTone;                    // the steps of tone they sound
+  };
+  const Case cases[] = {
+      {"stopped", {}, 0},
+      {"something else", {"L8", "C"}, 41},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDevice fake;
+    {
+      auto player = makeSinkTonePlayer(fakeSink(fake), [](std::string_view) {});
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // idle, as at the prompt
+      player->playMusic("O4MNT255");
+      for (int i = 0; i < 4; ++i) {
+        for (const std::string& music : round) player->playMusic(music);
+      }
+      for (const std::string& music : c.after) player->playMusic(music);
+      // What was guessed after the last request would be heard by now.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    EXPECT_FALSE(fake.badWrite);
+    EXPECT_GT(fake.toneAhead, kSampleRate * 4 / 10) << "nothing was written ahead";
+    std::vector<int> expected;
+    for (int i = 0; i < 4; ++i) {
+      expected.insert(expected.end(), roundRuns.begin(), roundRuns.end());
+      expected.push_back(3 + 93);
+    }
+    // The last rest runs on into the silence at the end.
+    expected.pop_back();
+    if (c.lastTone > 0) expected.insert(expected.end(), {3 + 93, c.lastTone});
+    const std::vector<SampleRun> runs = sampleRuns(fake.frames);
+    // Silence first and last, and every run between as asked for.
+    ASSERT_EQ(runs.size(), expected.size() + 2);
+    EXPECT_FALSE(runs[0].tone);
+    EXPECT_FALSE(runs.back().tone);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(runs[1 + i].tone, i % 2 == 0) << "run " << i;
+      EXPECT_EQ(runs[1 + i].frames, static_cast<size_t>(expected[i]) * kStepFrames) << "run " << i;
+    }
+  }
 }
 
 struct ReopenCase {
