@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/sound/sample_rounding.h"
+
 namespace varnolt {
 namespace {
 
@@ -47,7 +49,7 @@ double edgeGain(uint64_t offset, uint64_t frames) {
 }
 
 int16_t toSample(double gain, double wave) {
-  const auto sample = static_cast<int16_t>(std::lround(kAmplitude * gain * wave));
+  const auto sample = static_cast<int16_t>(roundHalfAway(kAmplitude * gain * wave));
   if (sample != 0) return sample;
   return wave < 0.0 ? -1 : 1;
 }
