@@ -20,9 +20,10 @@ void BM_Render(benchmark::State& state, const char* music) {
   Timeline timeline;
   queueSounds(timeline, *parseMusic(music, tone), 0);
   std::vector<int16_t> chunk(240);  // 5 ms
+  ToneTable table;
   uint64_t at = 0;
   for (auto _ : state) {
-    renderTimeline(timeline, at, chunk);
+    renderTimeline(timeline, at, chunk, table);
     benchmark::DoNotOptimize(chunk.data());
     at = (at + chunk.size()) % (timeline.end - chunk.size());
   }
