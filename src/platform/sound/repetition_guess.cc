@@ -7,21 +7,19 @@ namespace {
 
 // Two rounds of the longest pattern looked for: a pass of a long ident with
 // its gaps is well under a hundred requests.
-constexpr size_t kMostPeriod = 256;
-// A pattern is taken only from this many requests at least: two alike in a
-// row (the same beep twice) are no repetition yet.
+constexpr size_t kMostPeriod = 128;
+// A pattern is taken once this many requests have come round again after a
+// whole round of it: two alike in a row (the same beep twice) are no
+// repetition yet. A wrong guess costs only a write.
 constexpr size_t kLeastEvidence = 4;
 
 }  // namespace
 
-bool RepetitionGuess::repeats(size_t period) const {
+size_t RepetitionGuess::heldFor(size_t period) const {
   const size_t n = history_.size();
-  const size_t span = std::max(2 * period, kLeastEvidence);
-  if (period == 0 || span > n) return false;
-  for (size_t i = n - span + period; i < n; ++i) {
-    if (history_[i] != history_[i - period]) return false;
-  }
-  return true;
+  size_t held = period;
+  while (held < n && history_[n - 1 - (held - period)] == history_[n - 1 - held]) ++held;
+  return held;
 }
 
 void RepetitionGuess::add(const std::vector<Sound>& request) {
@@ -29,14 +27,18 @@ void RepetitionGuess::add(const std::vector<Sound>& request) {
   if (history_.size() > 2 * kMostPeriod) history_.pop_front();
   const size_t n = history_.size();
   // The pattern found goes on as long as each request is the one a period
-  // before it: one comparison a request. Otherwise the shortest that holds
-  // over the last two rounds.
+  // before it: one comparison a request.
   if (period_ != 0 && history_[n - 1] == history_[n - 1 - period_]) return;
+  // Otherwise the one that has held over the most requests, a round and a
+  // few of it at least: a pass has shorter patterns inside it (the dots of
+  // an S), which hold only over a few.
   period_ = 0;
+  size_t best = 0;
   for (size_t period = 1; 2 * period <= n; ++period) {
-    if (repeats(period)) {
+    const size_t held = heldFor(period);
+    if (held >= period + kLeastEvidence && held > best) {
+      best = held;
       period_ = period;
-      return;
     }
   }
 }

@@ -1,6 +1,6 @@
 // Guesses what a play that repeats asks for next, so the sound can be written
-// well ahead of the requests: once the last requests are two whole rounds of
-// one pattern, the next ones are taken to go on with it.
+// well ahead of the requests: once the last requests are a round of one
+// pattern and the start of the next, the ones after are taken to go on with it.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,8 @@ class RepetitionGuess {
   const std::vector<Sound>* next(size_t ahead) const;
 
  private:
-  bool repeats(size_t period) const;
+  // How many of the last requests follow `period` (at least the period itself).
+  size_t heldFor(size_t period) const;
 
   std::deque<std::vector<Sound>> history_;  // the latest last
   size_t period_ = 0;                       // 0: none found

@@ -24,29 +24,33 @@ std::string guessAfter(const std::string& heard, size_t count) {
   return next;
 }
 
-TEST(RepetitionGuessTest, GuessesOnlyOnceTwoRoundsRepeat) {
+TEST(RepetitionGuessTest, GuessesOnceARoundHasComeRoundAgain) {
   struct Case {
     std::string heard;
     std::string next;  // the five after it
   };
   const Case cases[] = {
       {"", ""},
-      {"abcab", ""},                // a round and a bit
-      {"abcabc", "abcab"},          // two rounds
-      {"abcabcab", "cabca"},        // mid-round, the pattern still holds
+      {"abcabc", ""},               // a round and not enough of the next
+      {"abcabca", "bcabc"},         // a round and four
+      {"abcabcab", "cabca"},        // the pattern still holds
       {"abcabcabd", ""},            // broken
       {"abcabcabdabcabcabd", "abcab"},  // a longer pattern found in its place
-      {"aa", ""},                   // the same beep twice is no repetition
-      {"aaaa", "aaaaa"},
-      {"abab", "ababa"},
-      {"xabcabc", "abcab"},         // what came before the rounds is no matter
+      {"aaaa", ""},                 // the same beep again and again is not yet
+      {"aaaaa", "aaaaa"},
+      {"ababab", "ababa"},
+      {"xabcabca", "bcabc"},        // what came before the rounds is no matter
+      // A pass with a shorter pattern in it: once the pass has come round,
+      // the pattern inside it no longer wins, even where it holds.
+      {"abababcabababcabab", "abcab"},
+      {"abababcabababcababab", "cabab"},
   };
   for (const Case& c : cases) EXPECT_EQ(guessAfter(c.heard, 5), c.next) << c.heard;
 }
 
 TEST(RepetitionGuessTest, ForgetsWhatWasHeard) {
   RepetitionGuess guess;
-  for (char name : std::string("abab")) guess.add(request(name));
+  for (char name : std::string("ababab")) guess.add(request(name));
   ASSERT_NE(guess.next(0), nullptr);
   guess.forget();
   EXPECT_EQ(guess.next(0), nullptr);

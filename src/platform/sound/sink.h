@@ -31,8 +31,9 @@ class Sink {
   // write fixes where the sink's own clock starts. False and *why once the
   // sink has failed.
   virtual bool write(uint64_t atFrame, std::span<const int16_t> frames, std::string* why) = 0;
-  // Ends the sink; frames from `endFrame` on were only lead silence, which a
-  // recording sink may drop. Nothing is called after it.
+  // Ends the sink; frames from `endFrame` on were only lead silence or sound
+  // written ahead that was never asked for, which a sink drops (a recording)
+  // or never plays. Nothing is called after it.
   virtual void close(uint64_t endFrame) = 0;
   // How far ahead of the frame heard a write must land to be heard whole.
   virtual uint64_t rewriteMargin() const = 0;

@@ -36,8 +36,9 @@ constexpr uint64_t kIdleLead = kSampleRate * 2;  // 2 s
 constexpr milliseconds kPauseAfter{1000};
 constexpr uint64_t kPausingIdleLead = kSampleRate / 2;  // 500 ms
 // The most rendered in one piece: each piece fills a block of the sound
-// server's shared pool, whose pages stay resident once touched.
-constexpr size_t kChunkFrames = kSampleRate / 4;  // 250 ms
+// server's shared pool (64 kB at most), and the server's release of each
+// block wakes the program, so a write ahead goes in as few as it fits.
+constexpr size_t kChunkFrames = kSampleRate * 2 / 3;  // 667 ms, 64 000 bytes
 // A write that starts within kNearFrames of the frame heard goes in two
 // pieces, the first short, so a sound placed just ahead reaches the sink in
 // time even on a slow machine; the rest, and a write further ahead (the next
@@ -469,6 +470,7 @@ class SinkTonePlayer final : public TonePlayer {
   void dropGuesses(bool ended) VARNOLT_REQUIRES(mutex_) {
     if (guessed_.empty()) return;
     const uint64_t open = std::min(writeFrame_, playedFrame_ + sink_->rewriteMargin());
+    overwriteTo_ = std::max(overwriteTo_, writeFrame_);
     writeFrame_ = std::min(writeFrame_, std::max(timeline_.end, open));
     guessed_.clear();
     if (ended) guess_.forget();
@@ -519,13 +521,18 @@ class SinkTonePlayer final : public TonePlayer {
     return sink_->canPause() ? kPausingIdleLead : kIdleLead;
   }
 
-  // How far to write now: what is queued, and silence up to the lead once the
-  // lead has run half down (few, large writes); writeFrame_ when nothing is due.
+  // How far to write now: what is asked for at once, and the guesses and
+  // silence up to the lead once the lead has run half down (few, large
+  // writes); writeFrame_ when nothing is due.
   uint64_t fillTarget() const VARNOLT_REQUIRES(mutex_) {
+    // Guesses dropped are written over to their end at once, so none is left
+    // in the sink behind what is written next.
+    if (overwriteTo_ > writeFrame_) return std::max(overwriteTo_, playedFrame_ + lead());
     if (paused_ && timeline_.segments.empty()) return writeFrame_;
-    const uint64_t queuedEnd = guessed_.empty() ? timeline_.end : guessed_.back().end;
-    if (writeFrame_ >= queuedEnd && writeFrame_ > playedFrame_ + lead() / 2) return writeFrame_;
-    return std::max(queuedEnd, playedFrame_ + lead());
+    const uint64_t ahead = playedFrame_ + lead();
+    if (writeFrame_ < timeline_.end) return std::max(timeline_.end, ahead);
+    if (writeFrame_ > playedFrame_ + lead() / 2) return writeFrame_;
+    return ahead;
   }
 
   // Renders `plan` from writeFrame_ up to `target` into the sink.
@@ -560,7 +567,10 @@ class SinkTonePlayer final : public TonePlayer {
       waiterSeen_ = true;
     }
     auto wake = whenHeard(frame);
-    if (!timeline_.segments.empty()) wake = std::min(wake, steady_clock::now() + kBusyLook);
+    // Guesses are topped up at least as often.
+    if (!timeline_.segments.empty() && guessed_.empty()) {
+      wake = std::min(wake, steady_clock::now() + kBusyLook);
+    }
     if (sink_->canPause()) wake = std::min(wake, pauseFrom());
     renderWakeOther_ = wake;
     if (!guessed_.empty()) wake = std::min(wake, guessDeadline());
@@ -612,6 +622,7 @@ class SinkTonePlayer final : public TonePlayer {
       heard_ = std::max(heard_, played);
       lastAdvance_ = now;
       writeFrame_ = heard_;
+      overwriteTo_ = 0;
     }
     MutexLock lock(mutex_);
     opening_ = false;
@@ -649,6 +660,8 @@ class SinkTonePlayer final : public TonePlayer {
   // Where the next frame handed to the sink goes. Moved back by placeIncoming
   // under the lock, as the render thread's own work; read by nobody else.
   uint64_t writeFrame_ = 0;
+  // The end of guesses written and then dropped, till written over.
+  uint64_t overwriteTo_ = 0;
 
   Mutex mutex_;
   std::condition_variable_any work_;                        // for the render thread
