@@ -118,3 +118,56 @@ TEST(SquareWaveTest, TonesFadeInAndOut) {
 
 }  // namespace
 }  // namespace varnolt
+
+namespace varnolt {
+namespace {
+
+// The steady part copied from one period, in the chunks of a render that
+// start anywhere in a period or an edge, against each tone worked out frame
+// by frame in one go (a table that holds nothing).
+TEST(SquareWaveTest, TonesFromTheTableMatchThemWorkedOutFrameByFrame) {
+  struct Case {
+    const char* what;
+    std::vector<Segment> segments;
+    size_t tableFrames;  // the period the table holds after
+  };
+  const Case cases[] = {
+      {"the playback note, two seconds", {{0, 2 * kSampleRate + 77, 1760}}, 300},
+      {"a period shorter than an edge", {{0, 5000, 6000}}, 8},
+      {"PolyBLEP at the longest period held", {{0, 3 * 2400 + 13, 220}}, 2400},
+      {"a period too long for the table", {{0, 13000, 1976}}, 0},
+      {"tones too short for a steady part", {{0, 60, 1760}, {60, 97, 1760}}, 300},
+      {"pitches in turn, later on the timeline",
+       {{5000, 7440, 1760}, {12440, 3000, 0}, {15440, 7440, 440}, {22880, 960, 7040}}, 75},
+  };
+  for (const Case& c : cases) {
+    Timeline timeline;
+    timeline.segments.assign(c.segments.begin(), c.segments.end());
+    timeline.end = c.segments.back().end();
+    std::vector<int16_t> expected(timeline.end);
+    ToneTable none;
+    none.maxFrames = 0;
+    renderTimeline(timeline, 0, expected, none);
+    for (size_t chunk : {size_t{1}, size_t{240}, size_t{701}}) {
+      ToneTable table;
+      std::vector<int16_t> samples(timeline.end);
+      for (size_t at = 0; at < samples.size(); at += chunk) {
+        const size_t n = std::min(chunk, samples.size() - at);
+        renderTimeline(timeline, at, std::span(samples).subspan(at, n), table);
+      }
+      EXPECT_EQ(table.period.size(), c.tableFrames) << c.what;
+      size_t worst = 0;
+      for (size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i] - expected[i]) > std::abs(samples[worst] - expected[worst])) {
+          worst = i;
+        }
+      }
+      EXPECT_LE(std::abs(samples[worst] - expected[worst]), 1)
+          << c.what << ", chunks of " << chunk << ": frame " << worst << " is " << samples[worst]
+          << ", not " << expected[worst];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnolt

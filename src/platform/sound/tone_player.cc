@@ -420,7 +420,7 @@ class SinkTonePlayer final : public TonePlayer {
          most = buffer.size()) {
       const size_t frames = static_cast<size_t>(std::min<uint64_t>(target - writeFrame_, most));
       const std::span<int16_t> chunk(buffer.data(), frames);
-      renderTimeline(plan, writeFrame_, chunk);
+      renderTimeline(plan, writeFrame_, chunk, toneTable_);
       if (!sink_->write(writeFrame_, chunk, why)) return false;
       writeFrame_ += frames;
     }
@@ -523,6 +523,7 @@ class SinkTonePlayer final : public TonePlayer {
   steady_clock::time_point plannedLook_ = steady_clock::now();  // when the next look is due
   bool openerBusy_ = false;                                     // an open is under way on opener_
   bool paused_ = false;  // the sink stands still while nothing sounds
+  ToneTable toneTable_;  // one period of the tone rendered last
   steady_clock::time_point lastBusy_ = steady_clock::now();  // when something last sounded
   steady_clock::time_point settled_ = steady_clock::now() + sink_->settleTime();  // may pause from
   // Where the next frame handed to the sink goes. Moved back by placeIncoming

@@ -41,7 +41,7 @@ class WavRenderer {
     Timeline timeline;
     queueSounds(timeline, *sounds, frames_);
     std::vector<std::int16_t> samples(timeline.end - frames_);
-    renderTimeline(timeline, frames_, samples);
+    renderTimeline(timeline, frames_, samples, table_);
     if (!sink_->write(frames_, samples, why)) return false;
     frames_ = timeline.end;
     return true;
@@ -50,6 +50,7 @@ class WavRenderer {
  private:
   std::unique_ptr<Sink> sink_;
   ToneState state_;
+  ToneTable table_;
   std::uint64_t frames_ = 0;
 };
 
