@@ -1,5 +1,5 @@
 /* The trainer's code in the order a session first runs it (tools/code-order
-   writes this file): 167 kB until a repetition sounds after the title, the
+   writes this file): 168 kB until a repetition sounds after the title, the
    introduction and an ident, 7 kB more of the sound library, 4 kB more
    that the rest of a tour of the trainer runs, 8 kB more of the terminal,
    console, screens and platform, 4 kB more to the end.
@@ -100,7 +100,7 @@ SECTIONS
     *(.text._ZN7varnolt12_GLOBAL__N_114SinkTonePlayer14sleepUntilWorkERNS_9MutexLockE)
     *(.text._ZN7varnolt12_GLOBAL__N_114SinkTonePlayer15waitForProgressERNS_9MutexLockESt8optionalINSt6chrono10time_pointINS5_3_V212steady_clockENS5_8durationIlSt5ratioILl1ELl1000000000EEEEEEE)
     *(.text._ZStmiRKSt15_Deque_iteratorIN7varnolt7SegmentERS1_PS1_ES6_)
-    *(.text._ZN7varnolt8TimelineC2ERKS0_)
+    *(.text._ZNSt5dequeIN7varnolt7SegmentESaIS1_EEC2ERKS3_)
     *(.text._ZNK7varnolt12_GLOBAL__N_114SinkTonePlayer13ownReturnTimeEv)
     *(.text._ZNSt6thread11_State_implINS_8_InvokerISt5tupleIJZN7varnolt12_GLOBAL__N_114SinkTonePlayer11startOpenerEbEUlSt10stop_tokenE_S6_EEEEE6_M_runEv)
     *(.text._ZN7varnolt12_GLOBAL__N_114SinkTonePlayer10renderLoopEv)
@@ -154,7 +154,11 @@ SECTIONS
     *(.text._ZN7varnolt12_GLOBAL__N_19PulseSink9setPausedEbPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN7varnolt12_GLOBAL__N_19PulseSink5writeEmSt4spanIKsLm18446744073709551615EEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN7varnolt13openPulseSinkEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEENSt6chrono8durationIlSt5ratioILl1ELl1000EEEESt10stop_token)
-    *(.text._ZN7varnolt14renderTimelineERKNS_8TimelineEmSt4spanIsLm18446744073709551615EE)
+    *(.text._ZN7varnolt12_GLOBAL__N_18toSampleERKNS_7SegmentEmd)
+    *(.text._ZN7varnolt12_GLOBAL__N_115renderHarmonicsERKNS_7SegmentEmdiSt4spanIsLm18446744073709551615EE)
+    *(.text._ZN7varnolt12_GLOBAL__N_112renderDirectERKNS_7SegmentEmSt4spanIsLm18446744073709551615EE)
+    *(.text._ZNSt6vectorIsSaIsEE17_M_default_appendEm)
+    *(.text._ZN7varnolt14renderTimelineERKNS_8TimelineEmSt4spanIsLm18446744073709551615EERNS_9ToneTableE)
     *(.text._ZNSt5dequeIN7varnolt7SegmentESaIS1_EE12emplace_backIJS1_EEERS1_DpOT_.isra.0)
     *(.text._ZN7varnolt11queueSoundsERNS_8TimelineERKSt6vectorINS_5SoundESaIS3_EEm)
     *(.text._ZN7varnolt16requestMayReturnERKNS_8TimelineEmm)
