@@ -305,7 +305,10 @@ echo "== VARNOLT at the prompt before its first play for ${window}s"
 measure_window prefirst "$pid"
 varnolt_play "$w" || die "VARNOLT did not start playing"
 wait_stream "$pid" || die "VARNOLT has no sound stream"
-sleep 1
+# A beacon's ident repeats for as long as it is listened to: the window is the
+# steady repetition, once the first pass has come round and the player writes
+# the pattern ahead (PARIS at tempo 150 goes round in about 7 s).
+sleep 12
 record_sounding varnolt "$pid"
 varnolt_stop "$w" || die "VARNOLT did not stop"
 sleep 3  # what was queued before the key has sounded
