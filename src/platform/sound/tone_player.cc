@@ -91,13 +91,18 @@ Timeline segmentsBetween(const Timeline& timeline, uint64_t from, uint64_t to) {
 // The state the program thread and the render thread share is guarded by one
 // mutex that is never held across sink I/O or rendering: the render thread
 // takes what it needs under the lock, lets go, talks to the sink, and locks
-// again to publish what it found. The condition variable `work_` wakes the
-// render thread; the program thread sleeps in poll() on a self-pipe the render
-// thread writes to, beside the exit request's pipe, so Ctrl-C reaches a
-// waiting request at once and nothing wakes it in between. While the sink's
-// clock runs, a waiting request wakes itself when its return is due, from the
-// frame heard at the render thread's last look and the steady clock since;
-// the render thread then wakes only for the sounds to write.
+// again to publish what it found. The render thread sleeps on a timer (or,
+// without one, the condition variable `work_`) and is woken for new work; the
+// program thread sleeps in poll() on a self-pipe the render thread writes to,
+// beside the exit request's pipe, so Ctrl-C reaches a waiting request at once
+// and nothing wakes it in between. While the sink's clock runs, a waiting
+// request wakes itself when its return is due, from the frame heard at the
+// render thread's last look and the steady clock since; the render thread then
+// wakes only for the sounds to write. A play that repeats is guessed and
+// written up to a second ahead: a request that is the guess only goes on the
+// timeline and moves the render thread's timer on to the next guess's
+// deadline, so a repetition costs the render thread and the sound server's
+// client a wake-up or two a second rather than a few per element.
 class SinkTonePlayer final : public TonePlayer {
  public:
   SinkTonePlayer(std::unique_ptr<Sink> sink, std::function<void(std::string_view)> notice,
