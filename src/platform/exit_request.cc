@@ -93,7 +93,8 @@ bool pollWakeOrExit(const SelfPipe& pipe, std::optional<std::chrono::nanoseconds
     timeout = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
   }
   const int ready = ::ppoll(fds, 2, left ? &timeout : nullptr, nullptr);
-  drainSelfPipe(pipe);
+  // Only a wake-up left anything to read: a timeout costs no read.
+  if (ready != 0) drainSelfPipe(pipe);
   return ready != 0;
 }
 

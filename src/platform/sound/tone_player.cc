@@ -302,8 +302,11 @@ class SinkTonePlayer final : public TonePlayer {
 
   // The render thread's wake-up for what it planned and the first guess now.
   void moveRenderWake() VARNOLT_REQUIRES(mutex_) {
-    renderWake_ = guessed_.empty() ? renderWakeOther_ : std::min(renderWakeOther_, guessDeadline());
-    renderTimer_.setFor(renderWake_);
+    const auto wake =
+        guessed_.empty() ? renderWakeOther_ : std::min(renderWakeOther_, guessDeadline());
+    if (wake == renderWake_) return;
+    renderWake_ = wake;
+    renderTimer_.setFor(wake);
   }
 
   void wakeRender() {
