@@ -63,9 +63,10 @@ constexpr milliseconds kExitPoll{50};
 // the render thread gets to it: it can time its own return.
 constexpr uint64_t kPlacingSlack = kSampleRate / 50;  // 20 ms
 // While a play repeats, what it will ask for next is written this far ahead
-// of the frame heard, in few large writes; a guess not asked for by the time
+// of the frame heard, in few large writes (at 1 s, two a second cost a fifth
+// more CPU and took 32 kB less of the server's pool); a guess not asked for by the time
 // it would be too late to take back is written over with silence.
-constexpr uint64_t kGuessLead = kSampleRate;  // 1 s
+constexpr uint64_t kGuessLead = kSampleRate * 2;  // 2 s: a write a second
 
 uint64_t framesIn(steady_clock::duration elapsed) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
