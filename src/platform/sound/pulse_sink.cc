@@ -25,12 +25,12 @@ using std::chrono::milliseconds;
 // The render thread writes by the clock, not when asked: a large request size
 // keeps the server's requests, and the wake-ups they cost, to one every 4 s
 // (at 1 s they were a seventh of the library thread's wake-ups while a
-// repetition sounds). The server splits the target length into twice the request size
-// and twice the device latency, so this asks for 25 ms at the device: the
-// server's own work follows that latency (at 10 ms it costs about twice as
-// much), and it is still short enough to replace queued silence close ahead.
-// At 30 ms, 10 ms short of the rewrite margin, one element of a 30 s run
-// started 10 ms late.
+// repetition sounds). The server splits the target length into twice the
+// request size and twice the device latency, so this asks for 25 ms at the
+// device: the server's own work follows that latency (at 10 ms it costs about
+// twice as much), and it is still short enough to replace queued silence close
+// ahead. At 30 ms, 10 ms short of the rewrite margin, one element of a 30 s
+// run started 10 ms late.
 constexpr uint32_t kRequestBytes = kSampleRate * 2 * 4;  // 4 s
 constexpr uint32_t kDeviceBytes = kSampleRate / 40 * 2;  // 25 ms
 constexpr uint32_t kTargetBytes = 2 * (kRequestBytes + kDeviceBytes);

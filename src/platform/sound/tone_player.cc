@@ -64,8 +64,8 @@ constexpr milliseconds kExitPoll{50};
 constexpr uint64_t kPlacingSlack = kSampleRate / 50;  // 20 ms
 // While a play repeats, what it will ask for next is written this far ahead
 // of the frame heard, in few large writes (at 1 s, two a second cost a fifth
-// more CPU and took 32 kB less of the server's pool); a guess not asked for by the time
-// it would be too late to take back is written over with silence.
+// more CPU and took 32 kB less of the server's pool); a guess not asked for by
+// the time it would be too late to take back is written over with silence.
 constexpr uint64_t kGuessLead = kSampleRate * 2;  // 2 s: a write a second
 
 uint64_t framesIn(steady_clock::duration elapsed) {
@@ -285,8 +285,7 @@ class SinkTonePlayer final : public TonePlayer {
   bool takeGuess(const std::vector<Sound>& sounds) VARNOLT_REQUIRES(mutex_) {
     if (guessed_.empty() || !incoming_.empty() || !clockRuns_) return false;
     const Guessed& next = guessed_.front();
-    if (next.sounds != sounds || next.start != timeline_.end ||
-        next.start < heardNow() + rewriteMargin_ + kPlacingSlack) {
+    if (next.sounds != sounds || next.start != timeline_.end || firstGuessDue(heardNow())) {
       return false;
     }
     timeline_.segments.insert(timeline_.segments.end(), next.segments.begin(), next.segments.end());
@@ -295,7 +294,13 @@ class SinkTonePlayer final : public TonePlayer {
     return true;
   }
 
-  // When the first guess must be taken back if it is not asked for.
+  // Whether, with `heard` frames heard, the first guess must be asked for
+  // already or taken back: soon it could no longer be written over whole.
+  bool firstGuessDue(uint64_t heard) const VARNOLT_REQUIRES(mutex_) {
+    return guessed_.front().start < heard + rewriteMargin_ + kPlacingSlack;
+  }
+
+  // When the first guess becomes due.
   steady_clock::time_point guessDeadline() const VARNOLT_REQUIRES(mutex_) {
     const uint64_t start = guessed_.front().start;
     return whenHeard(start - std::min(start, rewriteMargin_ + kPlacingSlack));
@@ -407,8 +412,7 @@ class SinkTonePlayer final : public TonePlayer {
         // Not the guess: it goes, and the request takes its place.
         dropGuesses(false);
         placeIncoming();
-      } else if (!guessed_.empty() &&
-                 guessed_.front().start < playedFrame_ + sink_->rewriteMargin() + kPlacingSlack) {
+      } else if (!guessed_.empty() && firstGuessDue(playedFrame_)) {
         // Not asked for in time: the play has ended, and silence goes there.
         dropGuesses(true);
       }
