@@ -4,6 +4,8 @@
    that the rest of a tour of the trainer runs, 8 kB more of the terminal,
    console, screens and platform, 5 kB more to the end.
    Then 46 kB of read-only data of the objects that code comes from.
+   The road's code, the rest of the sound library, the rest of the code,
+   the road's read-only data and the rest of it each a segment of its own.
    Added to the default linker script, before .text and .rodata. */
 SECTIONS
 {
@@ -355,7 +357,15 @@ SECTIONS
     *(.text._ZNSt6thread4joinEv)
     *(.text._ZNSt6thread15_M_start_threadESt10unique_ptrINS_6_StateESt14default_deleteIS1_EEPFvvE)
     *(.text._ZdlPv)
+  }
+  . = ALIGN(CONSTANT (MAXPAGESIZE)) + CONSTANT (MAXPAGESIZE);
+  .text.trainer.sound :
+  {
     *libvarnolt_sound.a:*(.text .text.*)
+  }
+  . = ALIGN(CONSTANT (MAXPAGESIZE)) + CONSTANT (MAXPAGESIZE);
+  .text.trainer.rest :
+  {
     *(.text._ZNSt12_Vector_baseISt17basic_string_viewIcSt11char_traitsIcEESaIS3_EED2Ev)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE9push_backEc)
     *(.text._ZN7varnolt12_GLOBAL__N_19emptyLineERNS_7ProgramE)
@@ -543,5 +553,6 @@ SECTIONS
     *libvarnolt_terminal.a:terminfo_text.cc.o(.rodata .rodata.*)
     *main.cc.o(.rodata .rodata.*)
   }
+  . = ALIGN(CONSTANT (MAXPAGESIZE)) + CONSTANT (MAXPAGESIZE);
 }
 INSERT BEFORE .rodata;
