@@ -13,4 +13,10 @@ namespace varnolt {
 // thread's stack may have another mapping right under its guard page).
 void releaseDeadStack(std::size_t reach) noexcept;
 
+// The same on a thread of the program's own, down to the bottom of its stack
+// (above its guard page), which glibc knows: an exited thread's stack stays
+// in glibc's cache for the next, with what it last touched resident. Not on
+// the main thread, whose bounds glibc would read from /proc.
+void releaseDeadThreadStack() noexcept;
+
 }  // namespace varnolt

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 namespace varnolt {
 namespace {
@@ -31,20 +32,31 @@ bool resident(std::uintptr_t address) {
   return (state & 1) != 0;
 }
 
-// The test binary's main thread runs the tests (gtest_main).
-TEST(DeadStackTest, PagesADeepCallTouchedAreGivenBackAndTheCallersAreKept) {
+// Touches the stack deep, releases it with `release` and checks what is
+// left: the deep pages gone, the caller's own kept.
+template <typename Release>
+void checkRelease(Release release) {
   const std::uintptr_t deep = touchDeepStack();
   ASSERT_TRUE(resident(deep));
   volatile char live[256];
   std::memset(const_cast<char*>(live), 7, sizeof live);
 
-  releaseDeadStack(128 * 1024);
+  release();
 
   EXPECT_FALSE(resident(deep));
   EXPECT_TRUE(resident(reinterpret_cast<std::uintptr_t>(&live[0])));
   for (const char c : live) EXPECT_EQ(c, 7);
   // The released pages come back, zeroed, for the next deep call.
   EXPECT_TRUE(resident(touchDeepStack()));
+}
+
+// The test binary's main thread runs the tests (gtest_main).
+TEST(DeadStackTest, OnTheMainThreadPagesADeepCallTouchedAreGivenBackAndTheCallersAreKept) {
+  checkRelease([] { releaseDeadStack(128 * 1024); });
+}
+
+TEST(DeadStackTest, OnAThreadPagesADeepCallTouchedAreGivenBackAndTheCallersAreKept) {
+  std::thread([] { checkRelease([] { releaseDeadThreadStack(); }); }).join();
 }
 
 }  // namespace
