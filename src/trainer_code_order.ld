@@ -258,6 +258,7 @@ SECTIONS
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE9_M_appendEPKcm.isra.0)
     *(.text._ZN7varnolt10keyingLineERKNS_10MorseTableESt17basic_string_viewIcSt11char_traitsIcEE)
     *(.text._ZN7varnolt16releaseDeadStackEm)
+    *(.text._ZN7varnolt22releaseDeadThreadStackEv)
     *(.text._ZN7varnolt12_GLOBAL__N_18makePipeEv)
     *(.text._ZZNSt9once_flag18_Prepare_executionC4IZSt9call_onceIRFvvEJEEvRS_OT_DpOT0_EUlvE_EERS6_ENUlvE_4_FUNEv)
     *(.text._ZN7varnolt11pendingExitEv)
