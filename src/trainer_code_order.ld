@@ -1,10 +1,10 @@
 /* The trainer's code in the order a session first runs it (tools/code-order
    writes this file): 175 kB until a repetition sounds after the title, the
-   introduction and an ident, 12 kB more of the sound library, 5 kB more
+   introduction and an ident, 8 kB more of the sound library, 5 kB more
    that the rest of a tour of the trainer runs, 8 kB more of the terminal,
    console, screens and platform, 5 kB more to the end.
    Then 46 kB of read-only data of the objects that code comes from.
-   The road's code, the rest of the sound library, the rest of the code,
+   The road's code and the rest of the sound library, the rest of the code,
    the road's read-only data and the rest of it each a segment of its own.
    Added to the default linker script, before .text and .rodata. */
 SECTIONS
@@ -358,11 +358,13 @@ SECTIONS
     *(.text._ZNSt6thread4joinEv)
     *(.text._ZNSt6thread15_M_start_threadESt10unique_ptrINS_6_StateESt14default_deleteIS1_EEPFvvE)
     *(.text._ZdlPv)
-  }
-  . = ALIGN(CONSTANT (MAXPAGESIZE)) + CONSTANT (MAXPAGESIZE);
-  .text.trainer.sound :
-  {
-    *libvarnolt_sound.a:*(.text .text.*)
+    *libvarnolt_sound.a:clock_sink.cc.o(.text .text.*)
+    *libvarnolt_sound.a:pulse_client.cc.o(.text .text.*)
+    *libvarnolt_sound.a:pulse_library.cc.o(.text .text.*)
+    *libvarnolt_sound.a:pulse_sink.cc.o(.text .text.*)
+    *libvarnolt_sound.a:repetition_guess.cc.o(.text .text.*)
+    *libvarnolt_sound.a:sound_output.cc.o(.text .text.*)
+    *libvarnolt_sound.a:tone_player.cc.o(.text .text.*)
   }
   . = ALIGN(CONSTANT (MAXPAGESIZE)) + CONSTANT (MAXPAGESIZE);
   .text.trainer.rest :
