@@ -1,9 +1,11 @@
 /* The trainer's code in the order a session first runs it (tools/code-order
-   writes this file): 174 kB until a repetition sounds after the title, the
+   writes this file): 175 kB until a repetition sounds after the title, the
    introduction and an ident, 12 kB more of the sound library, 5 kB more
    that the rest of a tour of the trainer runs, 8 kB more of the terminal,
    console, screens and platform, 5 kB more to the end.
    Then 46 kB of read-only data of the objects that code comes from.
+   The road's code, the rest of the sound library, the rest of the code,
+   the road's read-only data and the rest of it each a segment of its own.
    Added to the default linker script, before .text and .rodata. */
 SECTIONS
 {
@@ -215,9 +217,10 @@ SECTIONS
     *(.text._ZNK7varnolt12ResizeSignal2fdEv)
     *(.text._ZN7varnolt12ResizeSignal4takeEv)
     *(.text._ZN7varnolt19terminalTypeProblemB5cxx11Ei)
+    *(.text._ZN7varnolt15capabilityValueENS_10CapabilityE)
     *(.text._ZN7varnolt19hasStringCapabilityEPKc)
     *(.text._ZN7varnolt8outgoingB5cxx11EPKc)
-    *(.text._ZN7varnolt14capabilityTextB5cxx11EPKc)
+    *(.text._ZN7varnolt14capabilityTextB5cxx11ENS_10CapabilityE)
     *(.text._ZN7varnolt12_GLOBAL__N_114appendToTargetEi)
     *(.text._ZN7varnolt9cellStyleEib)
     *(.text._ZNSt6vectorIN7varnolt8KeyEventESaIS1_EE17_M_realloc_insertIJS1_EEEvN9__gnu_cxx17__normal_iteratorIPS1_S3_EEDpOT_)
@@ -254,6 +257,8 @@ SECTIONS
     *(.text._ZN7varnolt10negativeOfB5cxx11ESt17basic_string_viewIcSt11char_traitsIcEE)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE9_M_appendEPKcm.isra.0)
     *(.text._ZN7varnolt10keyingLineERKNS_10MorseTableESt17basic_string_viewIcSt11char_traitsIcEE)
+    *(.text._ZN7varnolt16releaseDeadStackEm)
+    *(.text._ZN7varnolt22releaseDeadThreadStackEv)
     *(.text._ZN7varnolt12_GLOBAL__N_18makePipeEv)
     *(.text._ZZNSt9once_flag18_Prepare_executionC4IZSt9call_onceIRFvvEJEEvRS_OT_DpOT0_EUlvE_EERS6_ENUlvE_4_FUNEv)
     *(.text._ZN7varnolt11pendingExitEv)
@@ -353,7 +358,15 @@ SECTIONS
     *(.text._ZNSt6thread4joinEv)
     *(.text._ZNSt6thread15_M_start_threadESt10unique_ptrINS_6_StateESt14default_deleteIS1_EEPFvvE)
     *(.text._ZdlPv)
+  }
+  . = ALIGN(CONSTANT (MAXPAGESIZE)) + CONSTANT (MAXPAGESIZE);
+  .text.trainer.sound :
+  {
     *libvarnolt_sound.a:*(.text .text.*)
+  }
+  . = ALIGN(CONSTANT (MAXPAGESIZE)) + CONSTANT (MAXPAGESIZE);
+  .text.trainer.rest :
+  {
     *(.text._ZNSt12_Vector_baseISt17basic_string_viewIcSt11char_traitsIcEESaIS3_EED2Ev)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE9push_backEc)
     *(.text._ZN7varnolt12_GLOBAL__N_19emptyLineERNS_7ProgramE)
@@ -510,6 +523,7 @@ SECTIONS
     *libvarnolt_morse.a:morse_table.cc.o(.rodata .rodata.*)
     *libvarnolt_morse.a:play_requests.cc.o(.rodata .rodata.*)
     *libvarnolt_morse.a:solver.cc.o(.rodata .rodata.*)
+    *libvarnolt_platform.a:dead_stack.cc.o(.rodata .rodata.*)
     *libvarnolt_platform.a:exit_request.cc.o(.rodata .rodata.*)
     *libvarnolt_platform.a:self_pipe.cc.o(.rodata .rodata.*)
     *libvarnolt_platform.a:system_clock.cc.o(.rodata .rodata.*)
@@ -540,5 +554,6 @@ SECTIONS
     *libvarnolt_terminal.a:terminfo_text.cc.o(.rodata .rodata.*)
     *main.cc.o(.rodata .rodata.*)
   }
+  . = ALIGN(CONSTANT (MAXPAGESIZE)) + CONSTANT (MAXPAGESIZE);
 }
 INSERT BEFORE .rodata;

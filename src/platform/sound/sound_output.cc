@@ -1,5 +1,6 @@
 #include "platform/sound/sound_output.h"
 
+#include "platform/dead_stack.h"
 #include "platform/sound/pulse_library.h"
 #include "platform/sound/sink.h"
 #include "platform/sound/tone_player.h"
@@ -12,8 +13,13 @@ namespace {
 constexpr std::chrono::milliseconds kFirstOpenTimeout{3000};
 constexpr std::chrono::milliseconds kReopenTimeout{500};
 
+// Run on the player's opener thread, whose stack glibc keeps for the next
+// one: loading libpulse and its libraries went deep into it.
 std::unique_ptr<Sink> openDevice(bool first, std::stop_token stop, std::string* why) {
-  return openPulseSink(why, first ? kFirstOpenTimeout : kReopenTimeout, std::move(stop));
+  std::unique_ptr<Sink> sink =
+      openPulseSink(why, first ? kFirstOpenTimeout : kReopenTimeout, std::move(stop));
+  releaseDeadThreadStack();
+  return sink;
 }
 
 // A recording that stops is told at once, not at the next play request: a

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/dead_stack.h"
 #include "platform/exit_request.h"
 #include "platform/terminal/colour_style.h"
 #include "platform/terminal/fold_text.h"
@@ -26,17 +27,19 @@ namespace {
 constexpr int kEscDelayMs = 25;
 constexpr int kEndOfInputStatus = 129;  // as for SIGHUP: the terminal went away
 constexpr int kNoticeColour = 14;
+// Deeper than ncurses goes reading a terminfo entry.
+constexpr std::size_t kTerminfoReadDepth = 256 * 1024;
 
 bool tooSmall() { return LINES < Screen::kWindowRows || COLS < Screen::kCols; }
 
 SgrCodes terminfoSgrCodes(bool colours, bool brightPalette) {
   SgrCodes codes;
-  codes.reset = capabilityText("sgr0");
+  codes.reset = capabilityText(Capability::kResetAttributes);
   if (codes.reset.empty()) return codes;  // attributes that cannot be undone are left out
-  codes.bold = capabilityText("bold");
-  codes.blink = capabilityText("blink");
+  codes.bold = capabilityText(Capability::kBold);
+  codes.blink = capabilityText(Capability::kBlink);
   codes.brightPalette = brightPalette;
-  const char* setaf = tigetstr("setaf");
+  const char* setaf = capabilityValue(Capability::kForeground);
   if (colours && hasStringCapability(setaf)) {
     for (int n = 0; n < (brightPalette ? 16 : 8); ++n) {
       const char* text = tiparm(setaf, n);
@@ -111,7 +114,13 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string* error) {
   // Should the program fault, its handler can still give the shell back its terminal.
   if (haveModes)
     armEmergencyRestore(STDIN_FILENO, shellModes,
-                        capabilityText("rmcup") + capabilityText("sgr0") + capabilityText("cnorm"));
+                        capabilityText(Capability::kLeaveFullScreen) +
+                            capabilityText(Capability::kResetAttributes) +
+                            capabilityText(Capability::kNormalCursor));
+  // ncurses read the terminal's description (twice: the check above, then
+  // newterm) through three nested 32 kB buffers on the stack, some 100 kB
+  // below any frame of the program's own.
+  releaseDeadStack(kTerminfoReadDepth);
   return std::unique_ptr<NcursesTerminal>(new NcursesTerminal(curses, std::move(resize), saved));
 }
 

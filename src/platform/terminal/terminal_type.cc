@@ -21,8 +21,7 @@ std::optional<std::string> terminalTypeProblem(int outputFd) {
     if (status == -1) return "no terminfo database was found for terminal type '" + type + "'";
     return "terminal type '" + type + "' is unknown or too generic (check TERM)";
   }
-  const char* cup = tigetstr("cup");
-  const bool addressable = hasStringCapability(cup);
+  const bool addressable = hasStringCapability(capabilityValue(Capability::kCursorAddress));
   del_curterm(cur_term);
   if (!addressable) return "terminal type '" + type + "' cannot move the cursor";
   return std::nullopt;

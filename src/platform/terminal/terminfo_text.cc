@@ -18,6 +18,26 @@ int appendToTarget(int c) {
 
 }  // namespace
 
+const char* capabilityValue(Capability capability) {
+  switch (capability) {
+    case Capability::kCursorAddress:
+      return cursor_address;
+    case Capability::kForeground:
+      return set_a_foreground;
+    case Capability::kResetAttributes:
+      return exit_attribute_mode;
+    case Capability::kBold:
+      return enter_bold_mode;
+    case Capability::kBlink:
+      return enter_blink_mode;
+    case Capability::kLeaveFullScreen:
+      return exit_ca_mode;
+    case Capability::kNormalCursor:
+      return cursor_normal;
+  }
+  return nullptr;
+}
+
 bool hasStringCapability(const char* value) {
   return value != nullptr && value != reinterpret_cast<char*>(std::intptr_t{-1});
 }
@@ -31,8 +51,8 @@ std::string outgoing(const char* value) {
   return text;
 }
 
-std::string capabilityText(const char* name) {
-  const char* value = tigetstr(name);
+std::string capabilityText(Capability capability) {
+  const char* value = capabilityValue(capability);
   return hasStringCapability(value) ? outgoing(value) : "";
 }
 
