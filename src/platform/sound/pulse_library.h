@@ -34,6 +34,7 @@ namespace varnolt {
   X(stream_disconnect)             \
   X(stream_get_state)              \
   X(stream_write)                  \
+  X(stream_begin_write)            \
   X(stream_get_time)               \
   X(stream_cork)                   \
   X(stream_update_timing_info)     \

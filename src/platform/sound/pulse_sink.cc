@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/sound/eight_bit_samples.h"
 #include "platform/sound/pulse_client.h"
 #include "platform/sound/pulse_library.h"
 #include "platform/sound/sink.h"
@@ -22,6 +23,21 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// The stream carries 8-bit samples (a recording keeps 16). That halves what
+// the server's shared pool holds for the lead written ahead, and a second of
+// sound fits one shared block, so the server's release of blocks wakes the
+// program half as often. The tone is periodic at about -10 dBFS: the rounding
+// to 8 bits repeats with it, as harmonics about 40 dB down, and silence stays
+// digital silence.
+constexpr pa_sample_format_t kFormat = PA_SAMPLE_U8;
+constexpr uint32_t kFrameBytes = 1;
+// The most gathered into one shared block: a second's write with the block's
+// own header in 12 pages. A block's pages stay resident once touched and the
+// server holds about 2 s of what it played beside what is ahead, so the
+// smaller the blocks, the fewer pages of the pool stay resident; but the
+// server's release of each block wakes the library's thread.
+constexpr size_t kPieceBytes = 12 * 4096 - 256;
+
 // The render thread writes by the clock, not when asked: a large request size
 // keeps the server's requests, and the wake-ups they cost, to one every 4 s
 // (at 1 s they were a seventh of the library thread's wake-ups while a
@@ -31,11 +47,11 @@ using std::chrono::milliseconds;
 // twice as much), and it is still short enough to replace queued silence close
 // ahead. At 30 ms, 10 ms short of the rewrite margin, one element of a 30 s
 // run started 10 ms late.
-constexpr uint32_t kRequestBytes = kSampleRate * 2 * 4;  // 4 s
-constexpr uint32_t kDeviceBytes = kSampleRate / 40 * 2;  // 25 ms
+constexpr uint32_t kRequestBytes = kSampleRate * kFrameBytes * 4;  // 4 s
+constexpr uint32_t kDeviceBytes = kSampleRate / 40 * kFrameBytes;  // 25 ms
 constexpr uint32_t kTargetBytes = 2 * (kRequestBytes + kDeviceBytes);
 // After an underrun the stream starts again once this much is queued.
-constexpr uint32_t kRestartBytes = kSampleRate / 50 * 2;  // 20 ms
+constexpr uint32_t kRestartBytes = kSampleRate / 50 * kFrameBytes;  // 20 ms
 // Beyond what the server has already mixed for the device (the device
 // latency) plus the way there: sound written inside what is mixed needs the
 // server to rewind, which is not dependable, so the margin stays at least
@@ -81,26 +97,35 @@ class PulseSink final : public Sink {
     return ok;
   }
 
+  // Writes that follow one another are converted straight into one of the
+  // library's shared blocks, which goes to the server whole: when it is
+  // full, when a write lands elsewhere, or on a flush.
   bool write(uint64_t atFrame, std::span<const int16_t> frames, std::string* why) override {
     pa_.threaded_mainloop_lock(loop_);
     if (!started_) {
       started_ = true;
       origin_ = writeEnd_ = written_ = played_ = atFrame;
     }
-    bool ok = healthy(why);
-    if (ok) {
-      const bool next = atFrame == writeEnd_;
-      const int64_t offset = next ? 0 : static_cast<int64_t>(atFrame - origin_) * 2;
-      if (pa_.stream_write(stream_, frames.data(), frames.size() * 2, nullptr, offset,
-                           next ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE) < 0) {
-        *why = "the sound stream failed (" + errorText() + ")";
-        ok = false;
-      }
+    bool ok = usable(why);
+    if (ok && piece_ && atFrame != pieceAt_ + pieceFrames_) ok = sendPiece(why);
+    while (ok && !frames.empty()) {
+      if (!piece_) ok = beginPiece(atFrame, why);
+      if (!ok) break;
+      const size_t count = std::min<size_t>(frames.size(), pieceRoom_ - pieceFrames_);
+      toEightBit(frames.first(count), piece_ + pieceFrames_ * kFrameBytes);
+      pieceFrames_ += count;
+      atFrame += count;
+      frames = frames.subspan(count);
+      if (pieceFrames_ == pieceRoom_) ok = sendPiece(why);
     }
-    if (ok) {
-      writeEnd_ = atFrame + frames.size();
-      written_ = std::max(written_, writeEnd_);
-    }
+    pa_.threaded_mainloop_unlock(loop_);
+    return ok;
+  }
+
+  bool flush(std::string* why) override {
+    pa_.threaded_mainloop_lock(loop_);
+    bool ok = usable(why);
+    if (ok && piece_) ok = sendPiece(why);
     pa_.threaded_mainloop_unlock(loop_);
     return ok;
   }
@@ -114,7 +139,8 @@ class PulseSink final : public Sink {
   // it nor this program wakes while nothing sounds.
   bool setPaused(bool paused, std::string* why) override {
     pa_.threaded_mainloop_lock(loop_);
-    bool ok = healthy(why);
+    bool ok = usable(why);
+    if (ok && piece_) ok = sendPiece(why);
     if (ok) {
       pa_operation* operation = pa_.stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr);
       if (operation) {
@@ -182,6 +208,47 @@ class PulseSink final : public Sink {
 
   std::string errorText() { return pulseError(pa_, context_); }
 
+  // With the loop locked: a block from the library to convert into, for the
+  // frames from `atFrame` on.
+  bool beginPiece(uint64_t atFrame, std::string* why) {
+    void* data = nullptr;
+    size_t bytes = kPieceBytes;
+    if (pa_.stream_begin_write(stream_, &data, &bytes) < 0 || !data || bytes < kFrameBytes) {
+      *why = "the sound stream failed (" + errorText() + ")";
+      return false;
+    }
+    piece_ = static_cast<uint8_t*>(data);
+    pieceRoom_ = bytes / kFrameBytes;
+    pieceAt_ = atFrame;
+    pieceFrames_ = 0;
+    return true;
+  }
+
+  // With the loop locked: the piece to the server, right after the last one
+  // sent or over frames sent before.
+  bool sendPiece(std::string* why) {
+    const bool next = pieceAt_ == writeEnd_;
+    const int64_t offset = next ? 0 : static_cast<int64_t>((pieceAt_ - origin_) * kFrameBytes);
+    uint8_t* const data = piece_;
+    piece_ = nullptr;  // the library's now, sent or not
+    if (pa_.stream_write(stream_, data, pieceFrames_ * kFrameBytes, nullptr, offset,
+                         next ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE) < 0) {
+      *why = "the sound stream failed (" + errorText() + ")";
+      return false;
+    }
+    writeEnd_ = pieceAt_ + pieceFrames_;
+    written_ = std::max(written_, writeEnd_);
+    return true;
+  }
+
+  // With the loop locked: healthy(), and a piece being gathered is forgotten
+  // once the stream has gone, which takes its block with it.
+  bool usable(std::string* why) {
+    if (healthy(why)) return true;
+    piece_ = nullptr;
+    return false;
+  }
+
   // With the loop locked: false and *why once the server or the stream is gone.
   bool healthy(std::string* why) {
     if (pa_.context_get_state(context_) != PA_CONTEXT_READY) {
@@ -215,6 +282,7 @@ class PulseSink final : public Sink {
   }
 
   void release() {
+    piece_ = nullptr;  // freed with the stream
     freeTimer();
     pulseRelease(pa_, loop_, context_, stream_);
   }
@@ -234,6 +302,12 @@ class PulseSink final : public Sink {
   uint64_t writeEnd_ = 0;  // where the last write ended
   uint64_t written_ = 0;   // the furthest frame ever written
   uint64_t played_ = 0;
+  // The piece being gathered: frames from pieceAt_ converted into the
+  // library's block at piece_, room for pieceRoom_; null when there is none.
+  uint8_t* piece_ = nullptr;
+  uint64_t pieceAt_ = 0;
+  size_t pieceFrames_ = 0;
+  size_t pieceRoom_ = 0;
   bool paused_ = false;
   pa_time_event* timer_ = nullptr;  // when to ask for the next timing report
   pa_usec_t timingEvery_ = kTimingFirstUsec;
@@ -249,7 +323,7 @@ bool PulseSink::connect(std::string* why) {
 }
 
 bool PulseSink::openStream(std::string* why) {
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, 1};
+  const pa_sample_spec spec{kFormat, kSampleRate, 1};
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
   attr.tlength = kTargetBytes;

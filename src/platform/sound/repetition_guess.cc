@@ -9,9 +9,13 @@ namespace {
 // its gaps is well under a hundred requests.
 constexpr size_t kMostPeriod = 128;
 // A pattern is taken once this many requests have come round again after a
-// whole round of it: two alike in a row (the same beep twice) are no
-// repetition yet. A wrong guess costs only a write.
-constexpr size_t kLeastEvidence = 4;
+// whole round of it. A wrong guess costs a write of the whole lead, and the
+// server's pool holds both till it lets the first go. Over 400 random idents
+// of one to three letters, six passes each: with 4 (and two whole rounds
+// first) half of them were guessed wrong in their first passes, PARIS eleven
+// times; with 10 (and a round), four idents once each, and more requests
+// were guessed right.
+constexpr size_t kLeastEvidence = 10;
 
 }  // namespace
 
@@ -34,7 +38,7 @@ void RepetitionGuess::add(const std::vector<Sound>& request) {
   // an S), which hold only over a few.
   period_ = 0;
   size_t best = 0;
-  for (size_t period = 1; 2 * period <= n; ++period) {
+  for (size_t period = 1; period <= kMostPeriod && period + kLeastEvidence <= n; ++period) {
     const size_t held = heldFor(period);
     if (held >= period + kLeastEvidence && held > best) {
       best = held;

@@ -31,6 +31,11 @@ class Sink {
   // write fixes where the sink's own clock starts. False and *why once the
   // sink has failed.
   virtual bool write(uint64_t atFrame, std::span<const int16_t> frames, std::string* why) = 0;
+  // Sends on what the writes since the last flush() gave: a sink may gather
+  // writes that follow one another into one piece and hold it until then. The
+  // render thread flushes before it waits. False and *why once the sink has
+  // failed.
+  virtual bool flush(std::string* /*why*/) { return true; }
   // Ends the sink; frames from `endFrame` on were only lead silence or sound
   // written ahead that was never asked for, which a sink drops (a recording)
   // or never plays. Nothing is called after it.

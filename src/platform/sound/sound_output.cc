@@ -32,15 +32,20 @@ class TellingSink final : public Sink {
 
   bool played(uint64_t* frames, std::string* why) override { return inner_->played(frames, why); }
   bool write(uint64_t atFrame, std::span<const int16_t> frames, std::string* why) override {
-    if (inner_->write(atFrame, frames, why)) return true;
-    if (!told_) tell_("Sound is off: " + *why);
-    told_ = true;
-    return false;
+    return told(inner_->write(atFrame, frames, why), *why);
   }
+  bool flush(std::string* why) override { return told(inner_->flush(why), *why); }
   void close(uint64_t endFrame) override { inner_->close(endFrame); }
   uint64_t rewriteMargin() const override { return inner_->rewriteMargin(); }
 
  private:
+  bool told(bool ok, const std::string& why) {
+    if (ok) return true;
+    if (!told_) tell_("Sound is off: " + why);
+    told_ = true;
+    return false;
+  }
+
   std::unique_ptr<Sink> inner_;
   std::function<void(std::string_view)> tell_;
   bool told_ = false;

@@ -35,10 +35,10 @@ constexpr uint64_t kIdleLead = kSampleRate * 2;  // 2 s
 // all the server then holds for it.
 constexpr milliseconds kPauseAfter{1000};
 constexpr uint64_t kPausingIdleLead = kSampleRate / 2;  // 500 ms
-// The most rendered in one piece: each piece fills a block of the sound
-// server's shared pool (64 kB at most), and the server's release of each
-// block wakes the program, so a write ahead goes in as few as it fits.
-constexpr size_t kChunkFrames = kSampleRate * 2 / 3;  // 667 ms, 64 000 bytes
+// The most rendered at a time. The sink gathers what follows on into pieces
+// of its own size (the sound server's shared blocks), so this only bounds the
+// render buffer, which stays resident.
+constexpr size_t kRenderFrames = kSampleRate / 10;  // 100 ms, 9600 bytes
 // A write that starts within kNearFrames of the frame heard goes in two
 // pieces, the first short, so a sound placed just ahead reaches the sink in
 // time even on a slow machine; the rest, and a write further ahead (the next
@@ -327,7 +327,7 @@ class SinkTonePlayer final : public TonePlayer {
   }
 
   void renderLoop() VARNOLT_EXCLUDES(mutex_) {
-    std::vector<int16_t> buffer(kChunkFrames);
+    std::vector<int16_t> buffer(kRenderFrames);
     for (;;) {
       bool startOpen = false;
       bool answered = false;
@@ -548,13 +548,22 @@ class SinkTonePlayer final : public TonePlayer {
     return ahead;
   }
 
-  // Renders `plan` from writeFrame_ up to `target` into the sink.
+  // Renders `plan` from writeFrame_ up to `target` into the sink; close
+  // ahead of the frame heard, a short first piece is sent on by itself.
   bool fill(const Timeline& plan, uint64_t target, std::vector<int16_t>& buffer, std::string* why)
       VARNOLT_EXCLUDES(mutex_) {
-    const bool near = writeFrame_ < heard_ + kNearFrames;
-    for (size_t most = near ? kFirstPieceFrames : buffer.size(); writeFrame_ < target;
-         most = buffer.size()) {
-      const size_t frames = static_cast<size_t>(std::min<uint64_t>(target - writeFrame_, most));
+    if (writeFrame_ < heard_ + kNearFrames) {
+      const uint64_t first = std::min<uint64_t>(target, writeFrame_ + kFirstPieceFrames);
+      if (!render(plan, first, buffer, why) || !sink_->flush(why)) return false;
+    }
+    return render(plan, target, buffer, why) && sink_->flush(why);
+  }
+
+  bool render(const Timeline& plan, uint64_t target, std::vector<int16_t>& buffer,
+              std::string* why) VARNOLT_EXCLUDES(mutex_) {
+    while (writeFrame_ < target) {
+      const size_t frames =
+          static_cast<size_t>(std::min<uint64_t>(target - writeFrame_, buffer.size()));
       const std::span<int16_t> chunk(buffer.data(), frames);
       renderTimeline(plan, writeFrame_, chunk, toneTable_);
       if (!sink_->write(writeFrame_, chunk, why)) return false;
