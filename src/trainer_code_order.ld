@@ -1,6 +1,6 @@
 /* The trainer's code in the order a session first runs it (tools/code-order
-   writes this file): 175 kB until a repetition sounds after the title, the
-   introduction and an ident, 8 kB more of the sound library, 5 kB more
+   writes this file): 176 kB until a repetition sounds after the title, the
+   introduction and an ident, 8 kB more of the sound library, 4 kB more
    that the rest of a tour of the trainer runs, 8 kB more of the terminal,
    console, screens and platform, 5 kB more to the end.
    Then 46 kB of read-only data of the objects that code comes from.
@@ -74,6 +74,7 @@ SECTIONS
     *(.text._ZNK7varnolt12_GLOBAL__N_114SinkTonePlayer9whenHeardEm)
     *(.text._ZNK7varnolt12_GLOBAL__N_114SinkTonePlayer11workWaitingEv)
     *(.text._ZNK7varnolt12_GLOBAL__N_114SinkTonePlayer4leadEv)
+    *(.text._ZN7varnolt12_GLOBAL__N_114SinkTonePlayer6renderERKNS_8TimelineEmRSt6vectorIsSaIsEEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZNSt15_Deque_iteratorIN7varnolt7SegmentERS1_PS1_EppEv.isra.0)
     *(.text._ZNSt15_Deque_iteratorIN7varnolt7SegmentERS1_PS1_EpLEl.isra.0)
     *(.text._ZNSt15_Deque_iteratorIN7varnolt7SegmentERKS1_PS2_EppEv.isra.0)
@@ -116,6 +117,8 @@ SECTIONS
     *(.text._ZNSt5dequeIN7varnolt7SegmentESaIS1_EEC2ERKS3_)
     *(.text._ZNK7varnolt12_GLOBAL__N_114SinkTonePlayer13ownReturnTimeEv)
     *(.text._ZNSt6thread11_State_implINS_8_InvokerISt5tupleIJZN7varnolt12_GLOBAL__N_114SinkTonePlayer11startOpenerEbEUlSt10stop_tokenE_S6_EEEEE6_M_runEv)
+    *(.text._ZNSt5dequeIN7varnolt7SegmentESaIS1_EE22_M_reserve_map_at_backEm)
+    *(.text._ZNSt5dequeIN7varnolt7SegmentESaIS1_EE23_M_new_elements_at_backEm)
     *(.text._ZNSt5dequeIN7varnolt7SegmentESaIS1_EE27_M_reserve_elements_at_backEm)
     *(.text._ZSt18uninitialized_copyIN9__gnu_cxx17__normal_iteratorIPN7varnolt5SoundESt6vectorIS3_SaIS3_EEEES4_ET0_T_SA_S9_)
     *(.text._ZN7varnolt12_GLOBAL__N_114SinkTonePlayerC2ESt10unique_ptrINS_4SinkESt14default_deleteIS3_EESt8functionIFvSt17basic_string_viewIcSt11char_traitsIcEEEES7_IFS6_bSt10stop_tokenPNSt7__cxx1112basic_stringIcSA_SaIcEEEEE)
@@ -125,6 +128,7 @@ SECTIONS
     *(.text._ZN7varnolt12_GLOBAL__N_114SinkTonePlayer9playMusicESt17basic_string_viewIcSt11char_traitsIcEE)
     *(.text._ZN7varnolt12_GLOBAL__N_114SinkTonePlayer4stepERSt6vectorIsSaIsEEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZNSt6thread11_State_implINS_8_InvokerISt5tupleIJZN7varnolt12_GLOBAL__N_114SinkTonePlayerC4ESt10unique_ptrINS3_4SinkESt14default_deleteIS7_EESt8functionIFvSt17basic_string_viewIcSt11char_traitsIcEEEESB_IFSA_bSt10stop_tokenPNSt7__cxx1112basic_stringIcSE_SaIcEEEEEEUlvE_EEEEE6_M_runEv)
+    *(.text._ZN7varnolt4Sink5flushEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZStplIcSt11char_traitsIcESaIcEENSt7__cxx1112basic_stringIT_T0_T1_EERKS8_PKS5_)
     *(.text._ZN7varnolt12_GLOBAL__N_19ClockSink5writeEmSt4spanIKsLm18446744073709551615EEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN7varnolt12_GLOBAL__N_19ClockSink5closeEm)
@@ -168,6 +172,8 @@ SECTIONS
     *(.text._ZNSt17_Function_handlerIFbRKSt8functionIFbvEEEZN7varnolt12_GLOBAL__N_19PulseSink4waitEvEUlS4_E_E9_M_invokeERKSt9_Any_dataS4_)
     *(.text._ZN7varnolt12_GLOBAL__N_19PulseSink7healthyEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN7varnolt12_GLOBAL__N_19PulseSink6playedEPmPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
+    *(.text._ZN7varnolt12_GLOBAL__N_19PulseSink9sendPieceEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
+    *(.text._ZN7varnolt12_GLOBAL__N_19PulseSink5flushEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN7varnolt12_GLOBAL__N_19PulseSink9setPausedEbPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN7varnolt12_GLOBAL__N_19PulseSink5writeEmSt4spanIKsLm18446744073709551615EEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN7varnolt13openPulseSinkEPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEENSt6chrono8durationIlSt5ratioILl1ELl1000EEEESt10stop_token)
@@ -376,8 +382,6 @@ SECTIONS
     *(.text._ZN7varnolt12_GLOBAL__N_110speedValueERKNS_7ProgramE)
     *(.text._ZN7varnolt12_GLOBAL__N_112speedCommandERNS_7ProgramE)
     *(.text._ZNSt5dequeIN7varnolt7SegmentESaIS1_EE17_M_reallocate_mapEmb)
-    *(.text._ZNSt5dequeIN7varnolt7SegmentESaIS1_EE22_M_reserve_map_at_backEm)
-    *(.text._ZNSt5dequeIN7varnolt7SegmentESaIS1_EE23_M_new_elements_at_backEm)
     *(.text._ZNSt12_Destroy_auxILb0EE9__destroyIPSt6vectorIN7varnolt5SoundESaIS4_EEEEvT_S8_)
     *(.text._ZN7varnolt15RepetitionGuess6forgetEv)
     *(.text._ZN7varnolt12showKeyChartERNS_7ProgramE)
@@ -547,6 +551,7 @@ SECTIONS
     *libvarnolt_sound.a:square_wave.cc.o(.rodata .rodata.*)
     *libvarnolt_sound.a:timeline.cc.o(.rodata .rodata.*)
     *libvarnolt_sound.a:tone_player.cc.o(.rodata .rodata.*)
+    *libvarnolt_sound.a:wav_sink.cc.o(.rodata .rodata.*)
     *libvarnolt_sound.a:wav_target.cc.o(.rodata .rodata.*)
     *libvarnolt_terminal.a:colour_style.cc.o(.rodata .rodata.*)
     *libvarnolt_terminal.a:key_decoder.cc.o(.rodata .rodata.*)
