@@ -31,15 +31,15 @@ using std::chrono::milliseconds;
 // digital silence.
 constexpr pa_sample_format_t kFormat = PA_SAMPLE_U8;
 constexpr uint32_t kFrameBytes = 1;
-// The most gathered into one shared block: half a second, with the block's
-// own header, in 6 pages. A block's pages stay resident once touched, and a
-// block is held till the server has played all of it and a little more, so
-// the smaller the blocks, the fewer pages of the pool stay resident; but the
+// The most gathered into one shared block: a second's write, with the
+// block's own header, in 12 pages. A block's pages stay resident once
+// touched, and a block is held till the server has played all of it, so the
+// smaller the blocks, the fewer pages of the pool stay resident; but the
 // server's release of each block wakes the library's thread. Sounding a
 // repetition written 2 s ahead, blocks of 12, 6 and 4 pages left 240, 188
-// and 148 kB of the pool resident, and the library's thread woke 3.3, 4.3
-// and 5.3 times a second.
-constexpr size_t kPieceBytes = 6 * 4096 - 256;
+// and 148 kB of the pool resident, the library's thread woke 3.3, 4.3 and
+// 5.3 times a second, and 6 pages cost the program a tenth more CPU.
+constexpr size_t kPieceBytes = 12 * 4096 - 256;
 
 // The render thread writes by the clock, not when asked: a large request size
 // keeps the server's requests, and the wake-ups they cost, to one every 4 s
