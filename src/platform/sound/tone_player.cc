@@ -100,7 +100,7 @@ Timeline segmentsBetween(const Timeline& timeline, uint64_t from, uint64_t to) {
 // request wakes itself when its return is due, from the frame heard at the
 // render thread's last look and the steady clock since; the render thread then
 // wakes only for the sounds to write. A play that repeats is guessed and
-// written up to a second ahead: a request that is the guess only goes on the
+// written up to 2 s ahead: a request that is the guess only goes on the
 // timeline and moves the render thread's timer on to the next guess's
 // deadline, so a repetition costs the render thread and the sound server's
 // client a wake-up or two a second rather than a few per element.
