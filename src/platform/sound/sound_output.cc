@@ -1,6 +1,7 @@
 #include "platform/sound/sound_output.h"
 
 #include "platform/dead_stack.h"
+#include "platform/read_only_pages.h"
 #include "platform/sound/pulse_library.h"
 #include "platform/sound/sink.h"
 #include "platform/sound/tone_player.h"
@@ -14,11 +15,13 @@ constexpr std::chrono::milliseconds kFirstOpenTimeout{3000};
 constexpr std::chrono::milliseconds kReopenTimeout{500};
 
 // Run on the player's opener thread, whose stack glibc keeps for the next
-// one: loading libpulse and its libraries went deep into it.
+// one: loading libpulse and its libraries went deep into it. What of their
+// code and tables only the loading and connecting ran is given back too.
 std::unique_ptr<Sink> openDevice(bool first, std::stop_token stop, std::string* why) {
   std::unique_ptr<Sink> sink =
       openPulseSink(why, first ? kFirstOpenTimeout : kReopenTimeout, std::move(stop));
   releaseDeadThreadStack();
+  releaseReadOnlyPages();
   return sink;
 }
 

@@ -91,6 +91,7 @@ class NcursesTerminal final : public Terminal {
   bool colours_ = false;
   bool brightPalette_ = false;
   bool open_ = true;
+  bool firstScreenOut_ = false;
 };
 
 }  // namespace varnolt

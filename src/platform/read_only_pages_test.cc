@@ -1,0 +1,78 @@
+#include "platform/read_only_pages.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace varnolt {
+namespace {
+
+constexpr std::size_t kTableBytes = 64 * 4096;
+
+constexpr std::array<unsigned char, kTableBytes> makeTable() {
+  std::array<unsigned char, kTableBytes> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<unsigned char>(i * 7 + 1);
+  return table;
+}
+
+// Read-only data of the program's own file, whole pages of it.
+alignas(4096) constexpr std::array<unsigned char, kTableBytes> kTable = makeTable();
+// Written at start (pointers relocated by the loader), then made read-only.
+const char* const kRelocated[] = {"dot", "dash", "gap"};
+// Written by the test.
+unsigned char written[3 * 4096] = {1};
+
+unsigned sum(const unsigned char* bytes, std::size_t size) {
+  unsigned total = 0;
+  for (std::size_t i = 0; i < size; ++i) total = total * 31 + bytes[i];
+  return total;
+}
+
+// How many of the pages from `address` on are mapped into this process
+// (/proc/self/pagemap: bit 63 of each page's entry).
+std::size_t presentPages(const void* address, std::size_t pages) {
+  const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return pages;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  std::size_t present = 0;
+  for (std::size_t n = 0; n < pages; ++n) {
+    std::uint64_t entry = 0;
+    const off_t at = static_cast<off_t>((reinterpret_cast<std::uintptr_t>(address) / page + n) * 8);
+    if (pread(fd, &entry, sizeof entry, at) == sizeof entry && (entry >> 63) != 0) ++present;
+  }
+  close(fd);
+  return present;
+}
+
+TEST(ReadOnlyPagesTest, ReadOnlyPagesGoAndComeBackWithTheirContents) {
+  const unsigned before = sum(kTable.data(), kTable.size());
+  const std::size_t pages = kTableBytes / 4096;
+  ASSERT_EQ(presentPages(kTable.data(), pages), pages);
+
+  releaseReadOnlyPages();
+
+  EXPECT_EQ(presentPages(kTable.data(), pages), 0u);
+  EXPECT_EQ(sum(kTable.data(), kTable.size()), before);
+  EXPECT_EQ(sum(kTable.data(), kTable.size()), sum(makeTable().data(), kTableBytes));
+}
+
+TEST(ReadOnlyPagesTest, WrittenAndRelocatedDataIsKept) {
+  std::memset(written, 0x5a, sizeof written);
+  const std::size_t writtenPages = presentPages(written, 3);
+
+  releaseReadOnlyPages();
+
+  EXPECT_EQ(presentPages(written, 3), writtenPages);
+  for (const unsigned char byte : written) ASSERT_EQ(byte, 0x5a);
+  EXPECT_EQ(std::string_view(kRelocated[0]), "dot");
+  EXPECT_EQ(std::string_view(kRelocated[1]), "dash");
+  EXPECT_EQ(std::string_view(kRelocated[2]), "gap");
+}
+
+}  // namespace
+}  // namespace varnolt
