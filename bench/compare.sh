@@ -399,7 +399,7 @@ echo "== the other sinks: ${window}s idle and ${window}s sounding each"
 sink_costs wav "--wav $work/costs.wav"
 sink_costs mute "--mute"
 
-# play_latencies NAME ARGS FILE SKIP: five times from the prompt, E "+" and
+# play_latencies NAME ARGS FILE SKIP: ten times from the prompt, E "+" and
 # the time from its Enter to its first sound in FILE (the monitor recording);
 # then the key stops it.
 play_latencies() {
@@ -409,7 +409,7 @@ play_latencies() {
   varnolt_to_prompt "$w" || die "VARNOLT did not reach the prompt"
   type_line "$w" E
   wait_text "$w" "? E" || die "VARNOLT did not take E"
-  for i in 1 2 3 4 5; do
+  for i in $(seq 10); do
     sleep 2
     tx send-keys -t "$w" -l -- +
     times+=("$(bench_play_latency "$socket" "$w" "$file" "$skip")")
@@ -422,7 +422,7 @@ play_latencies() {
   echo "$name: Enter to the first sound, ms: ${times[*]}"
 }
 echo "== how soon a play is heard"
-pulse_record_monitor "$work/latency.raw" || die "no recording of the monitor"
+pulse_record_monitor "$work/latency.raw" 2 || die "no recording of the monitor"
 play_latencies device "" "$work/latency.raw" 0
 pulse_stop_recording
 

@@ -378,24 +378,31 @@ PY
 # up in FILE (s16le after SKIP header bytes: the monitor recording or a WAV).
 # A sink writes silence ahead and sound over it, so each look reads from a
 # second before the end the file had at the Enter: silence, as the play before
-# ended earlier. It includes tmux passing the key on and, at the monitor, the
-# recorder's 10 ms fragments: an upper bound.
+# ended earlier. Each look reads only what came since the last one, so that
+# looking costs well under a millisecond. It includes tmux passing the key on
+# and, at the monitor, the recorder's fragments (record in short ones): an
+# upper bound.
 bench_play_latency() {
   python3 - "$@" <<'PY'
-import os, struct, subprocess, sys, time
+import array, os, subprocess, sys, time
 socket, target, path, skip = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 start = max(os.path.getsize(path) - 96000, skip) & ~1
 t0 = time.monotonic()
 subprocess.run(["tmux", "-L", socket, "send-keys", "-t", target, "Enter"], check=True)
+pending = b""
 with open(path, "rb") as f:
+    f.seek(start)
     while time.monotonic() - t0 < 5:
-        f.seek(start)
-        data = f.read()
-        data = data[: len(data) & ~1]
-        if any(abs(v) > 64 for v in struct.unpack(f"<{len(data) // 2}h", data)):
+        data = pending + f.read()
+        whole = len(data) & ~1
+        pending = data[whole:]
+        samples = array.array("h", data[:whole])
+        if sys.byteorder != "little":
+            samples.byteswap()
+        if samples and (max(samples) > 64 or min(samples) < -64):
             print(f"{(time.monotonic() - t0) * 1000:.1f}")
             break
-        time.sleep(0.001)
+        time.sleep(0.0005)
     else:
         print("nan")
 PY

@@ -91,12 +91,13 @@ pulse_keep_running() {
 }
 
 # Records the null sink's monitor (s16le, 48 kHz, mono) into FILE in the
-# background as $rec_pid, and waits until the recording has begun: the monitor
-# delivers nothing for a while after the first stream starts.
+# background as $rec_pid, in fragments of LATENCY_MS (10 unless given), and
+# waits until the recording has begun: the monitor delivers nothing for a while
+# after the first stream starts.
 rec_pid=""
 pulse_record_monitor() {
-  local file=$1
-  parec --device=null.monitor --latency-msec=10 --format=s16le --rate=48000 --channels=1 --raw \
+  local file=$1 latency=${2:-10}
+  parec --device=null.monitor --latency-msec="$latency" --format=s16le --rate=48000 --channels=1 --raw \
     >"$file" &
   rec_pid=$!
   for _ in $(seq 100); do
