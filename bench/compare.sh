@@ -270,13 +270,13 @@ measure_window() {
 record_sounding() {
   local name=$1 pid=$2
   measure_window "$name" "$pid"
-  read -r "R[rss_$name]" "R[hwm_$name]" "R[anon_$name]" "R[file_$name]" "R[shm_$name]" \
+  read -r "R[rss_$name]" "R[hwm_$name]" "R[anon_$name]" "R[file_$name]" "R[shm_$name]" "R[pss_$name]" \
     <<<"$(bench_memory "$pid")"
   R[sinklat_$name]=$(pactl list sinks 2>/dev/null | sed -n 's/.*configured \([0-9]*\) usec.*/\1/p' |
     head -1)
   R[tone_$name]=$(monitor_tone_share 2)
-  printf '    RSS %s kB (anon %s, files %s, shared memory %s), HWM %s kB; sink latency %s us; tone %s\n' \
-    "${R[rss_$name]}" "${R[anon_$name]}" "${R[file_$name]}" "${R[shm_$name]}" "${R[hwm_$name]}" \
+  printf '    RSS %s kB (anon %s, files %s, shared memory %s), HWM %s kB, PSS %s kB; sink latency %s us; tone %s\n' \
+    "${R[rss_$name]}" "${R[anon_$name]}" "${R[file_$name]}" "${R[shm_$name]}" "${R[hwm_$name]}" "${R[pss_$name]}" \
     "${R[sinklat_$name]:-?}" "${R[tone_$name]}"
   # What the resident set is made of, for VARNOLT and the peer it is held to.
   case $name in varnolt | morse)
@@ -458,6 +458,8 @@ row "RSS while sounding, kB" "${R[rss_varnolt]}" "morse ${R[rss_morse]:-?}" \
   "$(verdict "${R[rss_varnolt]} <= ${R[rss_morse]:-0}")"
 row "  HWM, kB" "${R[hwm_varnolt]}" "morse ${R[hwm_morse]:-?}" \
   "$(ratio "${R[hwm_varnolt]}" "${R[hwm_morse]:-0}")" "" ""
+row "  PSS, kB" "${R[pss_varnolt]}" "morse ${R[pss_morse]:-?}" \
+  "$(ratio "${R[pss_varnolt]}" "${R[pss_morse]:-0}")" "" ""
 for part in anon file shm; do
   row "  RSS $part, kB" "${R[${part}_varnolt]}" "morse ${R[${part}_morse]:-?}" \
     "$(ratio "${R[${part}_varnolt]}" "${R[${part}_morse]:-0}")" "" ""

@@ -37,12 +37,14 @@ bench_wakeups() {
     awk '/^(voluntary|nonvoluntary)_ctxt_switches/ {n += $2} END {print n + 0}'
 }
 
-# "RSS HWM ANON FILE SHMEM" of PID in kB: the resident set and its peak, and
+# "RSS HWM ANON FILE SHMEM PSS" of PID in kB: the resident set and its peak,
 # what it is made of (heap and stacks, mapped files such as libraries, shared
-# memory such as the sound server's buffers).
+# memory such as the sound server's buffers), and the proportional set (each
+# page shared with other processes counted as its share).
 bench_memory() {
   awk '/^VmRSS/ {r = $2} /^VmHWM/ {h = $2} /^RssAnon/ {a = $2} /^RssFile/ {f = $2}
-    /^RssShmem/ {s = $2} END {print r + 0, h + 0, a + 0, f + 0, s + 0}' "/proc/$1/status" 2>/dev/null
+    /^RssShmem/ {s = $2} END {printf "%d %d %d %d %d ", r, h, a, f, s}' "/proc/$1/status" 2>/dev/null
+  awk '/^Pss:/ {p = $2} END {print p + 0}' "/proc/$1/smaps_rollup" 2>/dev/null
 }
 
 # bench_memory_map PID [TOP]: the resident set of PID by mapping, largest first,
