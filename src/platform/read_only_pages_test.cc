@@ -12,24 +12,28 @@
 namespace varnolt {
 namespace {
 
-constexpr std::size_t kTableBytes = 64 * 4096;
+// Whole 64 kB runs: the kernel maps the pages around a fault in runs of 64 kB,
+// so a read of something next to a smaller table would map it again.
+constexpr std::size_t kRunBytes = 64 * 1024;
+constexpr std::size_t kTableBytes = 4 * kRunBytes;
+using Table = std::array<std::uint64_t, kTableBytes / sizeof(std::uint64_t)>;
 
-constexpr std::array<unsigned char, kTableBytes> makeTable() {
-  std::array<unsigned char, kTableBytes> table{};
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<unsigned char>(i * 7 + 1);
+constexpr Table makeTable() {
+  Table table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint64_t>(i * 7 + 1);
   return table;
 }
 
-// Read-only data of the program's own file, whole pages of it.
-alignas(4096) constexpr std::array<unsigned char, kTableBytes> kTable = makeTable();
+// Read-only data of the program's own file.
+alignas(kRunBytes) constexpr Table kTable = makeTable();
 // Written at start (pointers relocated by the loader), then made read-only.
 const char* const kRelocated[] = {"dot", "dash", "gap"};
 // Written by the test.
 unsigned char written[3 * 4096] = {1};
 
-unsigned sum(const unsigned char* bytes, std::size_t size) {
-  unsigned total = 0;
-  for (std::size_t i = 0; i < size; ++i) total = total * 31 + bytes[i];
+std::uint64_t sum(const Table& table) {
+  std::uint64_t total = 0;
+  for (const std::uint64_t value : table) total = total * 31 + value;
   return total;
 }
 
@@ -50,15 +54,15 @@ std::size_t presentPages(const void* address, std::size_t pages) {
 }
 
 TEST(ReadOnlyPagesTest, ReadOnlyPagesGoAndComeBackWithTheirContents) {
-  const unsigned before = sum(kTable.data(), kTable.size());
+  const std::uint64_t before = sum(kTable);
   const std::size_t pages = kTableBytes / 4096;
   ASSERT_EQ(presentPages(kTable.data(), pages), pages);
 
   releaseReadOnlyPages();
 
   EXPECT_EQ(presentPages(kTable.data(), pages), 0u);
-  EXPECT_EQ(sum(kTable.data(), kTable.size()), before);
-  EXPECT_EQ(sum(kTable.data(), kTable.size()), sum(makeTable().data(), kTableBytes));
+  EXPECT_EQ(sum(kTable), before);
+  EXPECT_EQ(sum(kTable), sum(makeTable()));
 }
 
 TEST(ReadOnlyPagesTest, WrittenAndRelocatedDataIsKept) {
