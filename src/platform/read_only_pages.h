@@ -8,11 +8,11 @@
 namespace varnolt {
 
 // Drops this process's mappings of the pages of every loaded object (the
-// program, each library) that are never written: code and read-only data,
-// read again from the file (the page cache) by the next touch. Pages written
-// since loading (relocated data, data, anything a debugger patched into the
-// code of an object that relocates its code) are left alone. Safe from any
-// thread, while libraries load or unload.
+// program, each library) that are not writable: code and read-only data,
+// read again from the file (the page cache) by the next touch. A page the
+// process holds a copy of its own of (patched by a debugger's breakpoint or a
+// probe, relocated code) is kept, and so is everything when the page map
+// cannot be read. Safe from any thread, while libraries load or unload.
 void releaseReadOnlyPages() noexcept;
 
 }  // namespace varnolt

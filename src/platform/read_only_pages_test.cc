@@ -1,6 +1,7 @@
 #include "platform/read_only_pages.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,14 +27,19 @@ constexpr Table makeTable() {
 
 // Read-only data of the program's own file.
 alignas(kRunBytes) constexpr Table kTable = makeTable();
+// The same, for one of its pages to be patched as a debugger patches code.
+alignas(kRunBytes) constexpr Table kPatched = makeTable();
 // Written at start (pointers relocated by the loader), then made read-only.
 const char* const kRelocated[] = {"dot", "dash", "gap"};
 // Written by the test.
 unsigned char written[3 * 4096] = {1};
 
+// Read through volatile, so that the reads happen rather than being worked out
+// at compile time from the constant.
 std::uint64_t sum(const Table& table) {
+  const volatile std::uint64_t* values = table.data();
   std::uint64_t total = 0;
-  for (const std::uint64_t value : table) total = total * 31 + value;
+  for (std::size_t i = 0; i < table.size(); ++i) total = total * 31 + values[i];
   return total;
 }
 
@@ -62,7 +68,32 @@ TEST(ReadOnlyPagesTest, ReadOnlyPagesGoAndComeBackWithTheirContents) {
 
   EXPECT_EQ(presentPages(kTable.data(), pages), 0u);
   EXPECT_EQ(sum(kTable), before);
-  EXPECT_EQ(sum(kTable), sum(makeTable()));
+  const volatile std::uint64_t* values = kTable.data();
+  EXPECT_EQ(values[12345], 12345u * 7 + 1);
+}
+
+// A page of read-only data written the way a debugger writes a breakpoint into
+// code: made writable, written, made read-only again.
+TEST(ReadOnlyPagesTest, APatchedPageIsKeptWithItsPatch) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  // Volatile: the compiler may take a constant for unchanged.
+  auto* patched = reinterpret_cast<volatile unsigned char*>(
+                      const_cast<std::uint64_t*>(kPatched.data())) + page;
+  void* patchedPage = const_cast<unsigned char*>(patched);
+  ASSERT_EQ(mprotect(patchedPage, page, PROT_READ | PROT_WRITE), 0);
+  patched[5] = 0xcc;
+  ASSERT_EQ(mprotect(patchedPage, page, PROT_READ), 0);
+  const std::size_t pages = kTableBytes / page;
+  sum(kPatched);
+  ASSERT_EQ(presentPages(kPatched.data(), pages), pages);
+
+  releaseReadOnlyPages();
+
+  EXPECT_EQ(presentPages(patchedPage, 1), 1u);
+  EXPECT_EQ(patched[5], 0xcc);
+  // Its neighbours are the file's and go.
+  EXPECT_EQ(presentPages(kPatched.data(), 1), 0u);
+  EXPECT_EQ(presentPages(static_cast<unsigned char*>(patchedPage) + page, pages - 2), 0u);
 }
 
 TEST(ReadOnlyPagesTest, WrittenAndRelocatedDataIsKept) {
