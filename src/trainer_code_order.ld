@@ -275,6 +275,7 @@ SECTIONS
     *(.text._ZN7varnolt21sleepUntilWokenOrExitERKNS_8SelfPipeENSt6chrono10time_pointINS3_3_V212steady_clockENS3_8durationIlSt5ratioILl1ELl1000000000EEEEEE)
     *(.text._ZN7varnolt18installExitSignalsEv)
     *(.text._ZN7varnolt19armEmergencyRestoreEiRK7termiosSt17basic_string_viewIcSt11char_traitsIcEE)
+    *(.text._ZN7varnolt12_GLOBAL__N_116releaseFilePagesERKNS0_5SweepEmm)
     *(.text._ZN7varnolt12_GLOBAL__N_113releaseObjectEP12dl_phdr_infomPv)
     *(.text._ZN7varnolt20releaseReadOnlyPagesEv)
     *(.text._ZN7varnolt12openSelfPipeEv)
