@@ -17,7 +17,7 @@ namespace {
 // /proc/self/pagemap: one 64-bit entry a page.
 constexpr std::uint64_t kPresent = std::uint64_t{1} << 63;
 constexpr std::uint64_t kFileOrShared = std::uint64_t{1} << 61;
-constexpr std::size_t kEntriesARead = 512;
+constexpr std::size_t kEntriesPerRead = 512;
 
 struct Sweep {
   int pagemap = -1;
@@ -31,13 +31,13 @@ void release(std::uintptr_t begin, std::uintptr_t end) {
 
 // Drops the pages from `begin` to `end` but those the process has a copy of
 // its own of, which the file would not give back: a page patched by a
-// debugger's breakpoint or a probe, or relocated where an object's code is.
+// debugger's breakpoint or a probe, or code relocated at load.
 void releaseFilePages(const Sweep& sweep, std::uintptr_t begin, std::uintptr_t end) {
-  std::uint64_t entries[kEntriesARead];
+  std::uint64_t entries[kEntriesPerRead];
   std::uintptr_t runStart = begin;
   for (std::uintptr_t at = begin; at < end;) {
     const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uintptr_t>((end - at) / sweep.page, kEntriesARead));
+        static_cast<std::size_t>(std::min<std::uintptr_t>((end - at) / sweep.page, kEntriesPerRead));
     const ssize_t got = pread(sweep.pagemap, entries, want * sizeof entries[0],
                               static_cast<off_t>(at / sweep.page * sizeof entries[0]));
     if (got < static_cast<ssize_t>(sizeof entries[0])) return;  // what is not known is kept
