@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "listening/listen_mode.h"
+#include "listen_mode/listen_mode.h"
 #include "platform/audio_file/audio_file.h"
 
 namespace {

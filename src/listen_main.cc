@@ -9,7 +9,7 @@
 #include <string>
 
 #include "driver/options.h"
-#include "listening/listen_mode.h"
+#include "listen_mode/listen_mode.h"
 #include "platform/audio_file/audio_file.h"
 #include "platform/exit_request.h"
 #include "platform/sound/pulse_source.h"

@@ -1,4 +1,4 @@
-#include "listening/listen_mode.h"
+#include "listen_mode/listen_mode.h"
 
 #include <gtest/gtest.h>
 
