@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +32,14 @@ struct HeardSignal {
   std::vector<std::string> idents;           // the positive idents, best first
   double confidence = 0;                     // 0..1
   double firstSeconds = 0, lastSeconds = 0;  // where in the recording it was heard
+  double driftHz = 0;  // how far the pitch moved while it was heard (highest minus lowest)
+  // An A2A beacon heard with its carrier: the carrier's pitch, and the keyed
+  // tone's offset from it (keyed minus carrier, negative below it).
+  std::optional<double> carrierHz;
+  std::optional<double> offsetHz;
+  // Where in the recording one repetition of `keying` starts: its first
+  // character's unit begins here (for drawing the keying against the audio).
+  double keyingStartSeconds = 0;
 };
 
 enum class NothingHeard { kNoTone, kToneWithoutKeying };
