@@ -34,13 +34,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Recordings, or live from the sound server. The modes check their own
-  // output as they go, so that live listening stops when nobody reads it.
+  // output as they go, so that they stop when nobody reads it, and end on
+  // Ctrl-C or SIGTERM with the status the signal asks for (live, after the
+  // summary), rather than dying by it.
   varnolt::ListenOptions& listen = options.listen;
   listen.colour = !listen.json && isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
   listen.statusColumns = terminalColumns(STDERR_FILENO);
+  varnolt::installExitSignals();
   if (!listen.files.empty())
     return varnolt::listenFilesMode(listen, varnolt::openAudioFile, stdout, stderr);
-  varnolt::installExitSignals();
   return varnolt::listenLiveMode(
       listen,
       [](const std::string& name, std::string* why) { return varnolt::openPulseSource(name, why); },

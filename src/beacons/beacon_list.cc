@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "beacons/csv_records.h"
+#include "beacons/list_encoding.h"
+#include "beacons/value_bounds.h"
 
 namespace varnolt {
 namespace {
@@ -76,18 +78,26 @@ class RowReader {
   const std::vector<std::string>& fields_;
 };
 
-std::optional<Beacon> beaconOf(const RowReader& row) {
+enum class RowFault { kNone, kUnreadable, kOutOfBounds };
+
+std::optional<Beacon> beaconOf(const RowReader& row, RowFault* fault) {
   const std::optional<double> khz = row.number(BeaconColumn::kKhz);
   // Should a list write a DAID, the ident is still found by its letters.
   const std::string_view ident = bareIdent(row.text(BeaconColumn::kIdent));
+  *fault = RowFault::kUnreadable;
   if (!khz || *khz <= 0 || ident.empty()) return std::nullopt;
   Beacon beacon;
   beacon.khz = *khz;
+  beacon.lsbHz = row.number(BeaconColumn::kLsb);
+  beacon.usbHz = row.number(BeaconColumn::kUsb);
+  *fault = RowFault::kOutOfBounds;
+  if (!isBeaconKhz(beacon.khz) || (beacon.lsbHz && !isSidebandHz(*beacon.lsbHz)) ||
+      (beacon.usbHz && !isSidebandHz(*beacon.usbHz)))
+    return std::nullopt;
+  *fault = RowFault::kNone;
   beacon.ident.reserve(ident.size());
   for (char c : ident) beacon.ident += upper(c);
   beacon.cycleSeconds = row.number(BeaconColumn::kSeconds);
-  beacon.lsbHz = row.number(BeaconColumn::kLsb);
-  beacon.usbHz = row.number(BeaconColumn::kUsb);
   beacon.itu = row.text(BeaconColumn::kItu);
   beacon.gsq = row.text(BeaconColumn::kGsq);
   beacon.location = row.text(BeaconColumn::kLocation);
@@ -103,6 +113,15 @@ std::string_view bareIdent(std::string_view ident) {
 }
 
 std::optional<BeaconList> readBeaconList(std::string_view text, std::string* error) {
+  // Not UTF-8: Windows-1252, as spreadsheets save it (without a byte-order
+  // mark that would claim UTF-8 and turn into three letters).
+  std::string decoded;
+  if (!isUtf8(text)) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    decoded = utf8FromWindows1252(text);
+    text = decoded;
+  }
   CsvRecords records(text);
   CsvRecord header;
   if (!records.next(header)) {
@@ -128,9 +147,12 @@ std::optional<BeaconList> readBeaconList(std::string_view text, std::string* err
   list.beacons.reserve(std::min(lines, text.size() / 16));
   for (CsvRecord record; records.next(record);) {
     std::optional<Beacon> beacon;
-    if (!record.malformed) beacon = beaconOf(RowReader(places, record.fields));
+    RowFault fault = RowFault::kUnreadable;
+    if (!record.malformed) beacon = beaconOf(RowReader(places, record.fields), &fault);
     if (beacon)
       list.beacons.push_back(std::move(*beacon));
+    else if (fault == RowFault::kOutOfBounds)
+      ++list.outOfBoundsRows;
     else
       ++list.skippedRows;
   }

@@ -26,6 +26,8 @@ struct Beacon {
 struct BeaconList {
   std::vector<Beacon> beacons;
   std::size_t skippedRows = 0;  // rows without a readable frequency and ident
+  // Rows skipped for a frequency or sideband offset beyond value_bounds.h.
+  std::size_t outOfBoundsRows = 0;
 };
 
 // The header names each kind of column goes by, case-insensitive; where a
@@ -55,7 +57,8 @@ constexpr BeaconColumnName kBeaconColumnNames[] = {
 std::string_view bareIdent(std::string_view ident);
 
 // Reads a list from delimited text (comma, semicolon or tab, see
-// csv_records.h). Numbers may use a decimal comma. Nothing, with a one-line
+// csv_records.h) in UTF-8, or in Windows-1252 when it is not UTF-8; the names
+// kept are UTF-8. Numbers may use a decimal comma. Nothing, with a one-line
 // reason in `error`, when the header lacks the frequency or the ident column.
 std::optional<BeaconList> readBeaconList(std::string_view text, std::string* error);
 std::optional<BeaconList> readBeaconList(std::istream& in, std::string* error);

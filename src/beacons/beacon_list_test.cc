@@ -83,6 +83,53 @@ TEST(BeaconList, SkipsAndCountsTheRowsItCannotRead) {
   EXPECT_EQ(list.skippedRows, 6u);
 }
 
+TEST(BeaconList, ReadsAListThatIsNotUtf8AsWindows1252) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* location;
+  };
+  const Case cases[] = {
+      {"Latin-1",
+       "KHz;ID;Location\n338;IRE;S\xF6"
+       "derhamn\n",
+       "Söderhamn"},
+      {"Windows-1252 marks",
+       "KHz,ID,Location\n338,IRE,\x93"
+       "Bj\xF6"
+       "rk\x94 \x80 \x81\n",
+       "“Björk” € \uFFFD"},
+      // A byte-order mark does not make the rest UTF-8, nor the header unreadable.
+      {"mark, then Latin-1",
+       "\xEF\xBB\xBFKHz,ID,Location\n338,IRE,S\xF6"
+       "derhamn\n",
+       "Söderhamn"},
+      {"UTF-8 kept", "\xEF\xBB\xBFKHz,ID,Location\n338,IRE,Söderhamn\n", "Söderhamn"},
+  };
+  for (const Case& c : cases) {
+    const BeaconList list = listOf(c.text);
+    ASSERT_EQ(list.beacons.size(), 1u) << c.name;
+    EXPECT_EQ(list.beacons[0].location, c.location) << c.name;
+  }
+}
+
+TEST(BeaconList, SkipsAndCountsTheRowsBeyondTheBoundsOfAFrequencyOrAnOffset) {
+  const BeaconList list = listOf(
+      "KHz,ID,LSB,USB\n"
+      "1e308,HUG,,\n"
+      "30000.5,HF,,\n"
+      "338,WID,1e308,\n"
+      "338,NEG,,-400\n"
+      "338,HIG,10001,\n"
+      "30000,TOP,0,10000\n"
+      "338,IRE,400,1020\n");
+  ASSERT_EQ(list.beacons.size(), 2u);
+  EXPECT_EQ(list.beacons[0].ident, "TOP");
+  EXPECT_EQ(list.beacons[1].ident, "IRE");
+  EXPECT_EQ(list.outOfBoundsRows, 5u);
+  EXPECT_EQ(list.skippedRows, 0u);
+}
+
 TEST(BeaconList, RefusesAHeaderWithoutFrequencyOrIdent) {
   struct Case {
     const char* text;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "beacons/value_bounds.h"
+#include "console/printable_text.h"
 #include "platform/text_file.h"
 
 namespace varnolt {
@@ -30,20 +32,27 @@ std::optional<BeaconList> loadBeaconList(const std::string& path, std::FILE* err
   std::optional<BeaconList> list;
   if (const std::optional<std::string> text = readTextFile(path, &error))
     list = readBeaconList(*text, &error);
+  const std::string name = printableText(path);
   if (!list) {
-    std::fprintf(err, "varnolt: %s: %s\n", path.c_str(), error.c_str());
+    std::fprintf(err, "varnolt: %s: %s\n", name.c_str(), error.c_str());
     return std::nullopt;
   }
+  const auto rows = [](std::size_t count) { return count == 1 ? "row" : "rows"; };
   if (list->skippedRows > 0)
     std::fprintf(err, "varnolt: %s: %zu %s skipped (no readable frequency and ident)\n",
-                 path.c_str(), list->skippedRows, list->skippedRows == 1 ? "row" : "rows");
+                 name.c_str(), list->skippedRows, rows(list->skippedRows));
+  if (list->outOfBoundsRows > 0)
+    std::fprintf(err,
+                 "varnolt: %s: %zu %s skipped (KHz above 0 and up to %g, LSB and USB 0 to %g Hz)\n",
+                 name.c_str(), list->outOfBoundsRows, rows(list->outOfBoundsRows), kHighestKhz,
+                 kHighestSidebandHz);
   return list;
 }
 
 std::string beaconMark(const Beacon& beacon) {
   std::string mark = numberText(beacon.khz) + " kHz";
   for (const std::string* field : {&beacon.location, &beacon.itu, &beacon.gsq})
-    if (!field->empty()) mark += "  " + *field;
+    if (!field->empty()) mark += "  " + printableText(*field);
   return mark;
 }
 

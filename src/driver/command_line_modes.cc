@@ -3,6 +3,8 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/printable_text.h"
+#include "driver/json_text.h"
 #include "morse/keying_display.h"
 #include "morse/morse_table.h"
 #include "morse/play_requests.h"
@@ -71,7 +73,7 @@ int solveMode(const SolveRequest& request, std::FILE* out, std::FILE* err) {
     std::fprintf(err,
                  "varnolt: '%s' is not written like an ident (upper-case letters and digits, "
                  "blanks, \"+\" joins, \"=\" at the end)\n",
-                 heard.c_str());
+                 printableText(heard).c_str());
     return 2;
   }
   std::optional<BeaconList> list;
@@ -93,7 +95,7 @@ int solveMode(const SolveRequest& request, std::FILE* out, std::FILE* err) {
     for (const IdentBeacons& ident : idents)
       report["idents"].push_back(list ? markedIdentJson(ident)
                                       : nlohmann::ordered_json(ident.ident));
-    std::fprintf(out, "%s\n", report.dump().c_str());
+    std::fprintf(out, "%s\n", jsonText(report).c_str());
   } else {
     printMarkedIdents(idents, out);
   }
@@ -152,7 +154,7 @@ int renderMode(const RenderOptions& options, const Renderer& render, std::FILE* 
   job.pass = repetitionRequests(playLine, display.daid, negative);
   job.repeats = options.repeats;
   if (const std::optional<std::string> failure = render(job)) {
-    std::fprintf(err, "varnolt: %s\n", failure->c_str());
+    std::fprintf(err, "varnolt: %s\n", printableText(*failure).c_str());
     return 2;
   }
   return 0;

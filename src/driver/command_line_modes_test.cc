@@ -119,6 +119,35 @@ TEST(SolveMode, JsonGivesEachIdentItsBeacons) {
   EXPECT_EQ(nlohmann::json::parse(none.out)["idents"], nlohmann::json::array());
 }
 
+TEST(SolveMode, AListInLatin1OrWithControlsOrBeyondTheBoundsIsShownSafely) {
+  // Windows-1252 (not UTF-8), an escape sequence in a name, and rows whose
+  // frequency or offset is out of bounds.
+  const std::string path = ::testing::TempDir() + "/latin1.csv";
+  std::ofstream(path, std::ios::binary) << "KHz;ID;Location;ITU;LSB\n"
+                                           "338;IRE;S\xF6"
+                                           "derhamn;SWE;\n"
+                                           "339;IRE;esc\033[31mred\x07;SWE;\n"
+                                           "1e308;IRT;Nowhere;;\n"
+                                           "340;NRE;Nowhere;;1e308\n";
+  const std::string skipped =
+      "varnolt: " + path +
+      ": 2 rows skipped (KHz above 0 and up to 30000, LSB and USB 0 to 10000 Hz)\n";
+  const Output text = solveWithBeacons("RA=", BeaconLookup{path, std::nullopt});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out,
+            "IRE  338 kHz  Söderhamn  SWE\n"
+            "     339 kHz  esc\\033[31mred\\a  SWE\n"
+            "IRT\nNRE\nNRT\n");
+  EXPECT_EQ(text.err, skipped);
+  const Output json = solveWithBeacons("RA=", BeaconLookup{path, std::nullopt}, true);
+  EXPECT_EQ(json.status, 0);
+  const nlohmann::json report = nlohmann::json::parse(json.out);
+  EXPECT_EQ(report["idents"][0]["beacons"][0]["location"], "Söderhamn");
+  EXPECT_EQ(report["idents"][0]["beacons"][1]["location"], "esc\033[31mred\x07");
+  EXPECT_EQ(report["idents"][1]["beacons"], nlohmann::json::array());
+  EXPECT_EQ(json.err, skipped);
+}
+
 TEST(SolveMode, RefusesAListItCannotUse) {
   const std::string noColumns = ::testing::TempDir() + "/no_columns.csv";
   std::ofstream(noColumns) << "Freq kHz,Ident code\n440,DRE\n";

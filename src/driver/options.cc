@@ -8,6 +8,9 @@
 #include <set>
 #include <string_view>
 
+#include "beacons/value_bounds.h"
+#include "console/printable_text.h"
+
 namespace varnolt {
 namespace {
 
@@ -94,7 +97,7 @@ int parseOptions(int argc, char** argv, Options& options) {
     const std::string_view arg = argv[i];
     // A second one would silently replace the first.
     if (arg.starts_with("--") && !given.insert(arg).second) {
-      std::fprintf(stderr, "varnolt: %s is given twice (see --help)\n", argv[i]);
+      std::fprintf(stderr, "varnolt: %s is given twice (see --help)\n", printableText(arg).c_str());
       return 2;
     }
     if (arg == "--help") {
@@ -132,9 +135,13 @@ int parseOptions(int argc, char** argv, Options& options) {
       options.beaconsPath = argv[++i];
     } else if (arg == "--khz" || arg == "--khz-tolerance") {
       const std::optional<double> value = i + 1 < argc ? decimalNumber(argv[i + 1]) : std::nullopt;
-      if (!value || (arg == "--khz" && *value <= 0)) {
-        std::fprintf(stderr, "varnolt: %s needs a number of kHz, e.g. 440 or 0.5 (see --help)\n",
-                     argv[i]);
+      if (!value || (arg == "--khz" && !isBeaconKhz(*value))) {
+        // The bound a beacon list's rows are held to as well.
+        char bound[48] = "";
+        if (arg == "--khz")
+          std::snprintf(bound, sizeof bound, " above 0 and up to %g", kHighestKhz);
+        std::fprintf(stderr, "varnolt: %s needs a number of kHz%s, e.g. 440 or 0.5 (see --help)\n",
+                     argv[i], bound);
         return 2;
       }
       ++i;
@@ -163,7 +170,8 @@ int parseOptions(int argc, char** argv, Options& options) {
     } else if (!arg.starts_with("-")) {
       options.listen.files.emplace_back(arg);
     } else {
-      std::fprintf(stderr, "varnolt: unknown option '%s' (see --help)\n", argv[i]);
+      std::fprintf(stderr, "varnolt: unknown option '%s' (see --help)\n",
+                   printableText(arg).c_str());
       return 2;
     }
   }
@@ -175,7 +183,7 @@ int checkListenOptions(const Options& options) {
   if (!options.listening) {
     if (!options.listen.files.empty()) {
       std::fprintf(stderr, "varnolt: unexpected argument '%s' (see --help)\n",
-                   options.listen.files.front().c_str());
+                   printableText(options.listen.files.front()).c_str());
       return 2;
     }
     if (!options.listen.source.empty()) {

@@ -7,10 +7,13 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "console/printable_text.h"
 #include "console/seam.h"
 #include "driver/command_line_modes.h"
+#include "driver/json_text.h"
 #include "listen/listener.h"
 #include "morse/morse_table.h"
+#include "platform/exit_request.h"
 #include "screens/conversion.h"
 
 namespace varnolt {
@@ -122,7 +125,7 @@ void writeReport(std::FILE* out, const std::string& name, const ListenReport& re
   const std::string found = count == 0
                                 ? std::string(nothingName(report.nothing))
                                 : std::to_string(count) + (count == 1 ? " signal" : " signals");
-  std::fprintf(out, "%s: %.1f s, %s\n", name.c_str(), report.seconds, found.c_str());
+  std::fprintf(out, "%s: %.1f s, %s\n", printableText(name).c_str(), report.seconds, found.c_str());
   for (const HeardSignal& signal : report.signals) writeSignal(out, signal, colour, listed);
 }
 
@@ -160,10 +163,7 @@ nlohmann::ordered_json reportJson(std::string_view key, const std::string& name,
 }
 
 void writeJsonLine(std::FILE* out, const nlohmann::ordered_json& object) {
-  // A file name need not be UTF-8: its stray bytes are replaced, never thrown on.
-  const std::string line =
-      object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  std::fprintf(out, "%s\n", line.c_str());
+  std::fprintf(out, "%s\n", jsonText(object).c_str());
 }
 
 // ---- Lines redrawn in place ----------------------------------------------------
@@ -203,14 +203,19 @@ std::string liveStatusText(const LiveStatus& status, int columns) {
   return text + keying.substr(keying.size() - std::min(keying.size(), room));
 }
 
-// Standard output written in full; otherwise 2 with a line on `err`.
+// Standard output written in full; otherwise 2 with a line on `err`, unless
+// an exit was asked for (a signal also breaks off a write to a slow reader).
 int checkWritten(std::FILE* out, std::FILE* err, int status) {
   errno = 0;
   if (std::fflush(out) == 0 && !std::ferror(out)) return status;
   std::fprintf(err, "varnolt: cannot write to standard output (%s)\n",
                errno != 0 ? std::strerror(errno) : "write error");
-  return 2;
+  return pendingExit() != 0 ? pendingExit() : 2;
 }
+
+// What was written so far has gone out; false when it cannot (nobody reads
+// any more, a full disk).
+bool flushed(std::FILE* out) { return std::fflush(out) == 0 && !std::ferror(out); }
 
 // Reads `source` to its end into `listener`, showing how far on `progress`.
 void listenThrough(AudioSource& source, Listener& listener, const std::string& name,
@@ -218,13 +223,14 @@ void listenThrough(AudioSource& source, Listener& listener, const std::string& n
   std::vector<float> block(kBlockSamples);
   int shownPercent = -1;
   for (std::size_t count; (count = source.read(block)) > 0;) {
+    throwIfExitRequested();
     listener.feed(std::span<const float>(block.data(), count));
     const std::optional<double> fraction = source.fractionRead();
     if (!progress.on() || !fraction) continue;
     const int percent = static_cast<int>(*fraction * 100);
     if (percent == shownPercent) continue;
     shownPercent = percent;
-    progress.show(printed("%3d%%  ", percent) + name);
+    progress.show(printed("%3d%%  ", percent) + printableText(name));
   }
   progress.clear();
 }
@@ -239,30 +245,39 @@ int listenFilesMode(const ListenOptions& options, const OpenAudio& openFile, std
   StatusLine progress(err, options.statusColumns);
   int worst = 0;
   for (const std::string& path : options.files) {
+    const std::string name = printableText(path);
     std::string why;
     const std::unique_ptr<AudioSource> source = openFile(path, &why);
     if (!source) {
-      std::fprintf(err, "varnolt: %s: %s\n", path.c_str(), why.c_str());
+      std::fprintf(err, "varnolt: %s: %s\n", name.c_str(), printableText(why).c_str());
       worst = 2;
       continue;
     }
     Listener listener(source->sampleRate(), table);
-    listenThrough(*source, listener, path, progress);
+    try {
+      listenThrough(*source, listener, path, progress);
+    } catch (const ProgramExit& exit) {
+      // Interrupted: the file is left unreported, what was written stays.
+      progress.clear();
+      std::fflush(out);
+      return exit.status;
+    }
     const ListenReport report = listener.finish();
     if (options.json) {
       writeJsonLine(out, reportJson("file", path, report.seconds, report.signals, listed));
       if (report.signals.empty())
-        std::fprintf(err, "varnolt: %s: %.1f s, %s\n", path.c_str(), report.seconds,
+        std::fprintf(err, "varnolt: %s: %.1f s, %s\n", name.c_str(), report.seconds,
                      std::string(nothingName(report.nothing)).c_str());
     } else {
       writeReport(out, path, report, options.colour, listed);
     }
-    std::fflush(out);
+    // Nobody reads the reports any more: the other files are not read for nothing.
+    if (!flushed(out)) return checkWritten(out, err, 2);
     int status = statusOf(report);
     // What was heard before the damage is reported; the file still counts as unreadable.
     if (const std::string failure = source->failure(); !failure.empty()) {
-      std::fprintf(err, "varnolt: %s: damaged after %.1f s (%s)\n", path.c_str(), report.seconds,
-                   failure.c_str());
+      std::fprintf(err, "varnolt: %s: damaged after %.1f s (%s)\n", name.c_str(), report.seconds,
+                   printableText(failure).c_str());
       status = 2;
     }
     worst = std::max(worst, status);
@@ -283,7 +298,7 @@ int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, st
     return exit.status;
   }
   if (!source) {
-    std::fprintf(err, "varnolt: Sound is off: %s\n", why.c_str());
+    std::fprintf(err, "varnolt: Sound is off: %s\n", printableText(why).c_str());
     return 2;
   }
   const MorseTable table = readMorseTable();
@@ -303,8 +318,13 @@ int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, st
         if (options.json) writeJsonLine(out, reportJson("source", name, seconds, heard, listed));
         for (const HeardSignal& signal : heard)
           if (!options.json) writeSignal(out, signal, options.colour, listed);
-        // Nobody reads what is heard any more (a closed pipe): stop.
-        if (std::fflush(out) != 0 || std::ferror(out)) return checkWritten(out, err, 2);
+        // Nobody reads what is heard any more (a closed pipe): stop. A signal
+        // that broke off the write of a slow reader ends with the summary.
+        if (!flushed(out)) {
+          if (pendingExit() == 0) return checkWritten(out, err, 2);
+          std::clearerr(out);
+          throwIfExitRequested();
+        }
       }
       if (status.on() && seconds - shownAt >= kStatusInterval) {
         shownAt = seconds;
@@ -320,7 +340,8 @@ int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, st
     writeJsonLine(out, reportJson("source", name, report.seconds, report.signals, listed));
   else
     writeReport(out, name, report, options.colour, listed);
-  if (exitStatus == 2) std::fprintf(err, "varnolt: Sound is off: %s\n", source->failure().c_str());
+  if (exitStatus == 2)
+    std::fprintf(err, "varnolt: Sound is off: %s\n", printableText(source->failure()).c_str());
   return checkWritten(out, err, exitStatus);
 }
 
