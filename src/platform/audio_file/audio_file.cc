@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "platform/audio_file/wav_header.h"
 
 namespace varnolt {
 namespace {
@@ -66,8 +69,17 @@ class SndfileSource final : public AudioSource {
     const std::size_t wanted = std::min(mono.size(), framesPerRead_);
     const sf_count_t got =
         sf_readf_float(file_.get(), interleaved_.data(), static_cast<sf_count_t>(wanted));
+    // A decoder that lost its way (a FLAC with damaged frames) says so on the
+    // read that met the damage, which may still bring samples, and may go on
+    // after it as if nothing happened: the damaged block is dropped and the
+    // reading ends there, so the damage is told where it is.
+    if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
+      failure_ = libraryMessage(file_.get());
+      file_.reset();
+      return 0;
+    }
     if (got <= 0) {
-      if (sf_error(file_.get()) != SF_ERR_NO_ERROR) failure_ = libraryMessage(file_.get());
+      if (framesRead_ < declaredFrames()) failure_ = endedEarly();
       file_.reset();
       return 0;
     }
@@ -80,6 +92,21 @@ class SndfileSource final : public AudioSource {
     }
     framesRead_ += got;
     return frames;
+  }
+
+  // What the header says the file holds, when it says it exactly: an MP3's
+  // length is an estimate from its bit rate.
+  sf_count_t declaredFrames() const {
+    const bool estimated = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    if (estimated || info_.frames <= 0 || info_.frames == SF_COUNT_MAX) return 0;
+    return info_.frames;
+  }
+
+  std::string endedEarly() const {
+    char text[96];
+    std::snprintf(text, sizeof text, "it ends before the %.1f s its header gives",
+                  static_cast<double>(info_.frames) / info_.samplerate);
+    return text;
   }
 
   std::optional<double> fractionRead() const override {
@@ -130,6 +157,19 @@ std::unique_ptr<AudioSource> openAudioFd(int fd, std::string* why) {
     *why =
         "its sample rate is " + std::to_string(info.samplerate) + " Hz (8 to 192 kHz can be read)";
     return nullptr;
+  }
+  const int major = info.format & SF_FORMAT_TYPEMASK;
+  if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64) {
+    // Read at offsets, past libsndfile's position; a pipe cannot be, and is
+    // left to libsndfile.
+    const ReadAt readAt = [fd](std::uint64_t offset, std::span<unsigned char> into) {
+      const ssize_t got = ::pread(fd, into.data(), into.size(), static_cast<off_t>(offset));
+      return got == static_cast<ssize_t>(into.size());
+    };
+    if (const std::optional<std::string> problem = wavFormatProblem(readAt)) {
+      *why = *problem;
+      return nullptr;
+    }
   }
   return std::make_unique<SndfileSource>(std::move(owned), std::move(file), info);
 }

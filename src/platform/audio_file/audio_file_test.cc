@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -122,8 +124,18 @@ void writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A 16-bit mono WAV header for `dataBytes` of samples at `rate`.
-std::string wavHeader(std::uint32_t rate, std::uint32_t dataBytes) {
+// The fields of a WAV format chunk that say how the samples are laid out.
+struct SampleLayout {
+  std::uint16_t tag = 1;  // PCM
+  std::uint16_t channels = 1;
+  std::uint16_t blockAlign = 2;
+  std::uint16_t bits = 16;
+};
+
+// A WAV header for `dataBytes` of samples at `rate`, 16-bit mono unless told,
+// with `before` (whole chunks) between the RIFF header and the format chunk.
+std::string wavHeader(std::uint32_t rate, std::uint32_t dataBytes, SampleLayout layout = {},
+                      const std::string& before = "") {
   std::string header;
   auto put32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) header += static_cast<char>(v >> (8 * i));
@@ -133,15 +145,15 @@ std::string wavHeader(std::uint32_t rate, std::uint32_t dataBytes) {
     header += static_cast<char>(v >> 8);
   };
   header += "RIFF";
-  put32(36 + dataBytes);
-  header += "WAVEfmt ";
+  put32(static_cast<std::uint32_t>(36 + before.size()) + dataBytes);
+  header += "WAVE" + before + "fmt ";
   put32(16);
-  put16(1);
-  put16(1);
+  put16(layout.tag);
+  put16(layout.channels);
   put32(rate);
-  put32(rate * 2);
-  put16(2);
-  put16(16);
+  put32(rate * layout.blockAlign);
+  put16(layout.blockAlign);
+  put16(layout.bits);
   header += "data";
   put32(dataBytes);
   return header;
@@ -174,6 +186,124 @@ TEST(AudioFile, RefusesWhatIsNotARecordingItCanRead) {
   EXPECT_EQ(why, "No such file or directory");
   EXPECT_EQ(openAudioFile("/tmp", &why), nullptr);
   EXPECT_EQ(why, "it is a directory");
+}
+
+TEST(AudioFile, RefusesAWavHeaderThatLibsndfileWouldReadOnlyByGuessing) {
+  struct Case {
+    const char* name;
+    SampleLayout layout;
+    std::string before;
+    const char* why;  // nothing: read
+  };
+  // An odd-sized chunk before the format, padded to an even length.
+  const std::string junk = std::string("JUNK\x03\0\0\0", 8) + "abc" + std::string(1, '\0');
+  const Case cases[] = {
+      {"7 bits in a byte",
+       {1, 1, 1, 7},
+       "",
+       "its WAV header says 7 bits a sample (8, 16, 24 or 32 bits can be read)"},
+      {"12 bits in two bytes",
+       {1, 1, 2, 12},
+       "",
+       "its WAV header says 12 bits a sample (8, 16, 24 or 32 bits can be read)"},
+      {"16 bits in 3 bytes",
+       {1, 1, 3, 16},
+       "",
+       "its WAV header says 3 bytes a frame for 1 channel of 16 bits (2 would fit)"},
+      {"stereo in a mono frame",
+       {1, 2, 2, 16},
+       "",
+       "its WAV header says 2 bytes a frame for 2 channels of 16 bits (4 would fit)"},
+      {"64-bit float in 4 bytes",
+       {3, 1, 4, 64},
+       "",
+       "its WAV header says 4 bytes a frame for 1 channel of 64 bits (8 would fit)"},
+      {"16-bit mu-law",
+       {7, 1, 2, 16},
+       "",
+       "its WAV header says 16 bits a sample (8 bits can be read)"},
+      {"behind a chunk",
+       {1, 1, 1, 7},
+       junk,
+       "its WAV header says 7 bits a sample (8, 16, 24 or 32 bits can be read)"},
+      {"8 bits", {1, 1, 1, 8}, junk, nullptr},
+      {"float", {3, 2, 8, 32}, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    TempFile file(".wav");
+    writeBytes(file.path(), wavHeader(8000, 4800, c.layout, c.before) + std::string(4800, '\x40'));
+    std::string why;
+    const std::unique_ptr<AudioSource> source = openAudioFile(file.path(), &why);
+    if (!c.why) {
+      ASSERT_NE(source, nullptr) << c.name << ": " << why;
+      EXPECT_EQ(readAll(*source).size(), 4800u / c.layout.blockAlign) << c.name;
+      continue;
+    }
+    EXPECT_EQ(source, nullptr) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+  }
+}
+
+// Bytes of `text` from `at` on flipped.
+void flipBytes(std::string& text, std::size_t at, std::size_t count) {
+  for (std::size_t i = at; i < at + count; ++i) text[i] = static_cast<char>(~text[i]);
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(AudioFile, ADamagedRecordingEndsWhereTheDamageIsAndSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* suffix;
+    int format;
+    std::function<void(std::string&)> damage;
+    bool whole;  // every frame there is read, fewer than the header gives
+    const char* why;
+  };
+  const Case cases[] = {
+      {"FLAC, 200 bytes flipped", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+       [](std::string& bytes) { flipBytes(bytes, bytes.size() / 2, 200); }, false,
+       "Error : flac decoder lost sync"},
+      {"FLAC, cut", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+       [](std::string& bytes) { bytes.resize(bytes.size() / 2); }, false,
+       "Error : flac decoder lost sync"},
+      // STREAMINFO's 36-bit sample count (from byte 21 on) doubled: the frames
+      // decode cleanly and end early.
+      {"FLAC, promising more", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+       [](std::string& bytes) {
+         std::uint64_t total = static_cast<std::uint64_t>(bytes[21] & 0x0F) << 32;
+         for (int i = 22; i < 26; ++i)
+           total |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i]))
+                    << (8 * (25 - i));
+         total *= 2;
+         bytes[21] = static_cast<char>((bytes[21] & 0xF0) | ((total >> 32) & 0x0F));
+         for (int i = 22; i < 26; ++i) bytes[i] = static_cast<char>(total >> (8 * (25 - i)));
+       },
+       true, "it ends before the 30.0 s its header gives"},
+  };
+  constexpr std::size_t kFrames = 15 * 8000;
+  for (const Case& c : cases) {
+    TempFile file(c.suffix);
+    writeFile(file.path(), c.format, 8000, 1, kFrames);
+    std::string bytes = fileBytes(file.path());
+    c.damage(bytes);
+    writeBytes(file.path(), bytes);
+    std::string why;
+    const std::unique_ptr<AudioSource> source = openAudioFile(file.path(), &why);
+    ASSERT_NE(source, nullptr) << c.name << ": " << why;
+    const std::size_t read = readAll(*source).size();
+    if (c.whole) {
+      EXPECT_EQ(read, kFrames) << c.name;
+    } else {
+      // Up to the damage in the middle, and not beyond it.
+      EXPECT_GT(read, kFrames / 4) << c.name;
+      EXPECT_LT(read, kFrames / 2) << c.name;
+    }
+    EXPECT_EQ(source->failure(), c.why) << c.name;
+  }
 }
 
 TEST(AudioFile, ACutRecordingIsReadUpToWhereItEnds) {
