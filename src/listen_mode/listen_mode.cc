@@ -203,19 +203,28 @@ std::string liveStatusText(const LiveStatus& status, int columns) {
   return text + keying.substr(keying.size() - std::min(keying.size(), room));
 }
 
-// Standard output written in full; otherwise 2 with a line on `err`, unless
-// an exit was asked for (a signal also breaks off a write to a slow reader).
-int checkWritten(std::FILE* out, std::FILE* err, int status) {
+// What was written so far has gone out; otherwise false (nobody reads any
+// more, a full disk), with errno in *error (0 when the stream set none).
+bool flushed(std::FILE* out, int* error) {
   errno = 0;
-  if (std::fflush(out) == 0 && !std::ferror(out)) return status;
+  if (std::fflush(out) == 0 && !std::ferror(out)) return true;
+  *error = errno;
+  return false;
+}
+
+// 2 with a line on `err` saying why standard output cannot be written, or the
+// status of an exit asked for meanwhile (a signal breaks off a write too).
+int cannotWrite(std::FILE* err, int error) {
   std::fprintf(err, "varnolt: cannot write to standard output (%s)\n",
-               errno != 0 ? std::strerror(errno) : "write error");
+               error != 0 ? std::strerror(error) : "write error");
   return pendingExit() != 0 ? pendingExit() : 2;
 }
 
-// What was written so far has gone out; false when it cannot (nobody reads
-// any more, a full disk).
-bool flushed(std::FILE* out) { return std::fflush(out) == 0 && !std::ferror(out); }
+// Standard output written in full: `status`; otherwise cannotWrite's.
+int checkWritten(std::FILE* out, std::FILE* err, int status) {
+  int error = 0;
+  return flushed(out, &error) ? status : cannotWrite(err, error);
+}
 
 // Reads `source` to its end into `listener`, showing how far on `progress`.
 void listenThrough(AudioSource& source, Listener& listener, const std::string& name,
@@ -233,6 +242,8 @@ void listenThrough(AudioSource& source, Listener& listener, const std::string& n
     progress.show(printed("%3d%%  ", percent) + printableText(name));
   }
   progress.clear();
+  // A read broken off by a signal ends the file early; it is no damage.
+  throwIfExitRequested();
 }
 
 }  // namespace
@@ -244,43 +255,47 @@ int listenFilesMode(const ListenOptions& options, const OpenAudio& openFile, std
   const MorseTable table = readMorseTable();
   StatusLine progress(err, options.statusColumns);
   int worst = 0;
-  for (const std::string& path : options.files) {
-    const std::string name = printableText(path);
-    std::string why;
-    const std::unique_ptr<AudioSource> source = openFile(path, &why);
-    if (!source) {
-      std::fprintf(err, "varnolt: %s: %s\n", name.c_str(), printableText(why).c_str());
-      worst = 2;
-      continue;
-    }
-    Listener listener(source->sampleRate(), table);
-    try {
+  try {
+    for (const std::string& path : options.files) {
+      throwIfExitRequested();
+      const std::string name = printableText(path);
+      std::string why;
+      const std::unique_ptr<AudioSource> source = openFile(path, &why);
+      throwIfExitRequested();  // an open broken off (a FIFO without a writer) is no fault either
+      if (!source) {
+        std::fprintf(err, "varnolt: %s: %s\n", name.c_str(), printableText(why).c_str());
+        worst = 2;
+        continue;
+      }
+      Listener listener(source->sampleRate(), table);
       listenThrough(*source, listener, path, progress);
-    } catch (const ProgramExit& exit) {
-      // Interrupted: the file is left unreported, what was written stays.
-      progress.clear();
-      std::fflush(out);
-      return exit.status;
-    }
-    const ListenReport report = listener.finish();
-    if (options.json) {
-      writeJsonLine(out, reportJson("file", path, report.seconds, report.signals, listed));
-      if (report.signals.empty())
+      const ListenReport report = listener.finish();
+      if (options.json)
+        writeJsonLine(out, reportJson("file", path, report.seconds, report.signals, listed));
+      else
+        writeReport(out, path, report, options.colour, listed);
+      // Nobody reads the reports any more: the other files are not read for nothing.
+      if (int error = 0; !flushed(out, &error)) {
+        throwIfExitRequested();  // a signal broke off the write to a slow reader
+        return cannotWrite(err, error);
+      }
+      if (options.json && report.signals.empty())
         std::fprintf(err, "varnolt: %s: %.1f s, %s\n", name.c_str(), report.seconds,
                      std::string(nothingName(report.nothing)).c_str());
-    } else {
-      writeReport(out, path, report, options.colour, listed);
+      int status = statusOf(report);
+      // What was heard before the damage is reported; the file still counts as unreadable.
+      if (const std::string failure = source->failure(); !failure.empty()) {
+        std::fprintf(err, "varnolt: %s: damaged after %.1f s (%s)\n", name.c_str(), report.seconds,
+                     printableText(failure).c_str());
+        status = 2;
+      }
+      worst = std::max(worst, status);
     }
-    // Nobody reads the reports any more: the other files are not read for nothing.
-    if (!flushed(out)) return checkWritten(out, err, 2);
-    int status = statusOf(report);
-    // What was heard before the damage is reported; the file still counts as unreadable.
-    if (const std::string failure = source->failure(); !failure.empty()) {
-      std::fprintf(err, "varnolt: %s: damaged after %.1f s (%s)\n", name.c_str(), report.seconds,
-                   printableText(failure).c_str());
-      status = 2;
-    }
-    worst = std::max(worst, status);
+  } catch (const ProgramExit& exit) {
+    // Ctrl-C or SIGTERM: the file being read is left unreported, what was written stays.
+    progress.clear();
+    std::fflush(out);
+    return exit.status;
   }
   return checkWritten(out, err, worst);
 }
@@ -320,8 +335,8 @@ int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, st
           if (!options.json) writeSignal(out, signal, options.colour, listed);
         // Nobody reads what is heard any more (a closed pipe): stop. A signal
         // that broke off the write of a slow reader ends with the summary.
-        if (!flushed(out)) {
-          if (pendingExit() == 0) return checkWritten(out, err, 2);
+        if (int error = 0; !flushed(out, &error)) {
+          if (pendingExit() == 0) return cannotWrite(err, error);
           std::clearerr(out);
           throwIfExitRequested();
         }

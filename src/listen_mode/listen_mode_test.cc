@@ -60,6 +60,60 @@ TEST(ListenFilesMode, ADamagedRecordingIsReportedUpToTheDamageAndCountsAsUnreada
             "terminated))\n");
 }
 
+TEST(ListenFilesMode, ANameIsPrintedWithItsControlCharactersEscaped) {
+  struct Case {
+    const char* name;
+    bool opens;
+    bool json;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"esc\033[31mred.wav", true, false, "esc\\033[31mred.wav: 1.0 s, no tone\n", ""},
+      {"two\nlines.wav", false, false, "", "varnolt: two\\nlines.wav: No such file or directory\n"},
+      // JSON escapes them itself; the line on stderr is text.
+      {"esc\033[31mred.wav", true, true,
+       "{\"file\":\"esc\\u001b[31mred.wav\",\"seconds\":1.0,\"signals\":[]}\n",
+       "varnolt: esc\\033[31mred.wav: 1.0 s, no tone\n"},
+  };
+  for (const Case& c : cases) {
+    ListenOptions options;
+    options.files = {c.name};
+    options.json = c.json;
+    const OpenAudio open = [&](const std::string&, std::string* why) {
+      *why = "No such file or directory";
+      return c.opens ? std::make_unique<FakeSource>(8000, FakeSource::End::kEnd) : nullptr;
+    };
+    const Output got = capture(
+        [&](std::FILE* out, std::FILE* err) { return listenFilesMode(options, open, out, err); });
+    EXPECT_EQ(got.out, c.out) << c.name;
+    EXPECT_EQ(got.err, c.err) << c.name;
+  }
+}
+
+TEST(ListenFilesMode, StopsAtTheFirstReportThatCannotBeWritten) {
+  for (const bool json : {false, true}) {
+    ListenOptions options;
+    options.files = {"a.wav", "b.wav", "c.wav"};
+    options.json = json;
+    int opened = 0;
+    const OpenAudio open = [&](const std::string&, std::string*) {
+      ++opened;
+      return std::make_unique<FakeSource>(8000, FakeSource::End::kEnd);
+    };
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(listenFilesMode(options, open, full, err), 2) << json;
+    std::fclose(full);
+    EXPECT_EQ(opened, 1) << json;
+    const std::string said = readBack(err);
+    EXPECT_TRUE(
+        said.ends_with("varnolt: cannot write to standard output (No space left on device)\n"))
+        << said;
+  }
+}
+
 TEST(ListenFilesMode, TheProgressLineIsRedrawnInPlaceAndClearedBeforeTheReport) {
   ListenOptions options;
   options.files = {"night.wav"};

@@ -19,6 +19,7 @@ namespace varnolt {
 namespace {
 
 std::atomic<int> gExitStatus{0};
+std::atomic<bool> gExitAtOnce{false};
 SelfPipe gWakePipe;
 std::once_flag gPipeOnce;
 
@@ -68,7 +69,19 @@ void onFault(int sig, siginfo_t* info, void*) {
 void requestExit(int status) noexcept {
   int expected = 0;
   if (gExitStatus.compare_exchange_strong(expected, status)) wakeSelfPipe(gWakePipe);
+  if (gExitAtOnce.load()) _exit(gExitStatus.load());
 }
+
+ExitAtOnce::ExitAtOnce() {
+  gExitAtOnce = true;
+  // A request that came before is no longer waited for: it is acted on here.
+  if (pendingExit() != 0) {
+    gExitAtOnce = false;
+    throwIfExitRequested();
+  }
+}
+
+ExitAtOnce::~ExitAtOnce() { gExitAtOnce = false; }
 
 int pendingExit() noexcept { return gExitStatus.load(); }
 

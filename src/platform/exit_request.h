@@ -27,6 +27,20 @@ int exitWakeFd() noexcept;
 bool sleepUntilWokenOrExit(const SelfPipe& pipe, int timeoutMs);
 // The same until `deadline`, to the nanosecond.
 bool sleepUntilWokenOrExit(const SelfPipe& pipe, std::chrono::steady_clock::time_point deadline);
+// While one lives, an exit request ends the process at once with its status
+// (_exit: nothing unwinds, nothing buffered is written): for a wait that
+// nothing can wake, such as libsndfile's read of a pipe, which goes back to
+// waiting when a signal breaks it off. Only around code with nothing to put
+// back and no output pending. Throws ProgramExit when the exit was requested
+// before it.
+class ExitAtOnce {
+ public:
+  ExitAtOnce();
+  ~ExitAtOnce();
+  ExitAtOnce(const ExitAtOnce&) = delete;
+  ExitAtOnce& operator=(const ExitAtOnce&) = delete;
+};
+
 // Installs handlers for every signal whose default action ends the program:
 // each requests the exit status 128 + its number (SIGINT 130, SIGTERM 143,
 // SIGHUP 129, SIGQUIT 131, ...). A real fault or abort() cannot wait for the

@@ -6,8 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "console/seam.h"
 
 namespace varnolt {
 namespace {
@@ -33,6 +36,43 @@ TEST(ExitSignalsDeathTest, ASignalFromOutsideAsksForTheExit) {
     EXPECT_EXIT(endBySignalFromOutside(sig), ::testing::ExitedWithCode(128 + sig), "")
         << strsignal(sig);
   }
+}
+
+// A read that goes back to waiting when a signal breaks it off, as
+// libsndfile's read of a pipe does, ends at once under ExitAtOnce.
+void waitInARetriedReadForSignal(int sig) {
+  installExitSignals();
+  int pipe[2];
+  if (::pipe(pipe) != 0) std::exit(1);
+  if (fork() == 0) {
+    usleep(100000);
+    kill(getppid(), sig);
+    _exit(0);
+  }
+  const ExitAtOnce atOnce;
+  char byte;
+  while (read(pipe[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  std::exit(1);  // the writer never writes: not reached
+}
+
+TEST(ExitSignalsDeathTest, AnExitRequestEndsAWaitNothingCanWake) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int sig : {SIGINT, SIGTERM}) {
+    EXPECT_EXIT(waitInARetriedReadForSignal(sig), ::testing::ExitedWithCode(128 + sig), "")
+        << strsignal(sig);
+  }
+  // Asked for before: the guard does not wait to be woken, it throws.
+  const auto requestedBefore = [] {
+    requestExit(130);
+    try {
+      const ExitAtOnce atOnce;
+    } catch (const ProgramExit& exit) {
+      std::exit(exit.status == 130 ? 0 : 1);
+    }
+    std::exit(1);
+  };
+  EXPECT_EXIT(requestedBefore(), ::testing::ExitedWithCode(0), "");
 }
 
 // The program's own fault cannot unwind: the terminal is put back in the

@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/audio_file/wav_header.h"
+#include "platform/exit_request.h"
 
 namespace varnolt {
 namespace {
@@ -54,10 +56,12 @@ std::string libraryMessage(SNDFILE* file) {
 
 class SndfileSource final : public AudioSource {
  public:
-  SndfileSource(UniqueFd fd, std::unique_ptr<SNDFILE, SndfileCloser> file, const SF_INFO& info)
+  SndfileSource(UniqueFd fd, std::unique_ptr<SNDFILE, SndfileCloser> file, const SF_INFO& info,
+                bool canBlock)
       : fd_(std::move(fd)),
         file_(std::move(file)),
         info_(info),
+        canBlock_(canBlock),
         framesPerRead_(kBlockSamples / static_cast<std::size_t>(info.channels)),
         interleaved_(kBlockSamples) {}
 
@@ -67,8 +71,11 @@ class SndfileSource final : public AudioSource {
     if (!file_) return 0;
     const std::size_t channels = static_cast<std::size_t>(info_.channels);
     const std::size_t wanted = std::min(mono.size(), framesPerRead_);
+    std::optional<ExitAtOnce> atOnce;
+    if (canBlock_) atOnce.emplace();
     const sf_count_t got =
         sf_readf_float(file_.get(), interleaved_.data(), static_cast<sf_count_t>(wanted));
+    atOnce.reset();
     // A decoder that lost its way (a FLAC with damaged frames) says so on the
     // read that met the damage, which may still bring samples, and may go on
     // after it as if nothing happened: the damaged block is dropped and the
@@ -120,6 +127,7 @@ class SndfileSource final : public AudioSource {
   UniqueFd fd_;  // closed after the file
   std::unique_ptr<SNDFILE, SndfileCloser> file_;
   SF_INFO info_;
+  bool canBlock_;  // a pipe or a device: a read may wait for as long as the writer does
   std::size_t framesPerRead_;
   std::vector<float> interleaved_;
   sf_count_t framesRead_ = 0;
@@ -143,8 +151,14 @@ std::unique_ptr<AudioSource> openAudioFd(int fd, std::string* why) {
     *why = "it is empty";
     return nullptr;
   }
+  // libsndfile reads a pipe again when a signal breaks a read off: Ctrl-C
+  // could not end a wait for its writer otherwise.
+  const bool canBlock = !S_ISREG(status.st_mode);
+  std::optional<ExitAtOnce> atOnce;
+  if (canBlock) atOnce.emplace();
   SF_INFO info{};
   std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_fd(fd, SFM_READ, &info, SF_FALSE));
+  atOnce.reset();
   if (!file) {
     *why = "not a sound recording (libsndfile: " + libraryMessage(nullptr) + ")";
     return nullptr;
@@ -171,7 +185,7 @@ std::unique_ptr<AudioSource> openAudioFd(int fd, std::string* why) {
       return nullptr;
     }
   }
-  return std::make_unique<SndfileSource>(std::move(owned), std::move(file), info);
+  return std::make_unique<SndfileSource>(std::move(owned), std::move(file), info, canBlock);
 }
 
 std::unique_ptr<AudioSource> openAudioFile(const std::string& path, std::string* why) {
