@@ -73,6 +73,22 @@ for args in "--solve FA= --khz 440" "--convert KRT --beacons $list" "--convert K
   expect 2 '' 1 -- $args
 done
 
+# A list saved as Windows-1252 (not UTF-8): its names shown as UTF-8 in text and
+# in JSON, which must not fail on them; a row beyond the bounds --khz is held to
+# is skipped, as --khz beyond them is refused.
+printf 'KHz;ID;Location\n338;IRE;S\xf6derhamn\n1e308;IRT;Nowhere\n' >"$out.csv"
+expect 0 '^IRE  338 kHz  Söderhamn$' 1 -- --solve RA= --beacons "$out.csv"
+grep -q '1 row skipped (KHz above 0 and up to 30000' "$err" ||
+  { echo "FAIL: the row beyond the bounds: $(cat "$err")"; failures=$((failures + 1)); }
+expect 0 '"location":"Söderhamn"' 1 -- --solve RA= --json --beacons "$out.csv"
+for khz in 30000.1 1e308 0; do expect 2 '' 1 -- --solve RA= --beacons "$out.csv" --khz $khz; done
+expect 0 '^IRE  338 kHz' 1 -- --solve RA= --beacons "$out.csv" --khz 338
+rm -f "$out.csv"
+# What the command line gives is echoed with its control characters escaped.
+expect 2 '' 1 -- $'--bo\033[31mgus'
+grep -qxF "varnolt: unknown option '--bo\033[31mgus' (see --help)" "$err" ||
+  { echo "FAIL: an escape echoed: $(cat -v "$err")"; failures=$((failures + 1)); }
+
 # --render: a bad value is refused before any file is made.
 wav=$(mktemp -u --suffix=.wav)
 for bad in "--speed 31" "--speed 256" "--speed 1e2" "--octave 7" "--repeats 0" "--repeats x"; do
