@@ -1,7 +1,9 @@
 // --listen on an arbitrary file: libsndfile's reading of any format it knows,
-// the mixdown, the beacon listener and both reports. Whatever the bytes, it
-// must end without a crash, a hang or a sanitizer finding, with status 0, 1
-// or 2 and a well-formed JSON line for every file it read.
+// the mixdown, the beacon listener and both reports, with a beacon list in
+// Windows-1252 and a file name that is neither printable nor UTF-8. Whatever
+// the bytes, it must end without a crash, a hang or a sanitizer finding, with
+// status 0, 1 or 2, printable text lines and a well-formed JSON line for
+// every file it read.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "beacons/list_encoding.h"
 #include "listen_mode/listen_mode.h"
 #include "platform/audio_file/audio_file.h"
 
@@ -64,6 +67,41 @@ int memoryFile(const std::uint8_t* data, std::size_t size) {
   return fd;
 }
 
+// A list not in UTF-8, with a control character in a name, holding the
+// idents the seed recordings key, so that the reports mark them.
+const std::string& beaconListPath() {
+  static const std::string path = [] {
+    char pattern[] = "/tmp/varnolt-fuzz-beacons-XXXXXX";
+    const int fd = mkstemp(pattern);
+    check(fd >= 0, "a list file");
+    const std::string list =
+        "KHz;ID;Sec;LSB;USB;Location;ITU\n"
+        "338;N;8;400;1000;S\xF6"
+        "derhamn;SWE\n"
+        "339;ET;9;525;1020;esc\x1B[31mred;S\x9B"
+        "E\n"
+        "340;A;7,5;;700;\x93"
+        "Bj\xF6"
+        "rk\x94;NOR\n";
+    check(::write(fd, list.data(), list.size()) == static_cast<ssize_t>(list.size()),
+          "write the list");
+    ::close(fd);
+    return std::string(pattern);
+  }();
+  return path;
+}
+
+// Printable: UTF-8 without a control character but the line break.
+void checkPrintableLines(const std::string& text) {
+  check(varnolt::isUtf8(text), "UTF-8 lines");
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    check(byte == '\n' || (byte >= 0x20 && byte != 0x7F), "no control character");
+    if (byte == 0xC2 && i + 1 < text.size())
+      check(static_cast<unsigned char>(text[i + 1]) > 0x9F, "no C1 control character");
+  }
+}
+
 std::string readBack(std::FILE* file) {
   std::rewind(file);
   std::string text;
@@ -81,7 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return source ? std::make_unique<Shortened>(std::move(source)) : nullptr;
   };
   varnolt::ListenOptions options;
-  options.files = {"recording"};
+  options.files = {"rec\x1B[31m\xF6\n.flac"};
+  // Marked with a list in every other pair of runs.
+  if (size % 4 >= 2) options.beacons = varnolt::BeaconLookup{beaconListPath(), std::nullopt};
   // One report an input, text or JSON by its length, so each run decodes once.
   {
     const bool json = size % 2 == 1;
@@ -91,6 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status = varnolt::listenFilesMode(options, open, out, err);
     check(status >= 0 && status <= 2, "status 0, 1 or 2");
     const std::string report = readBack(out);
+    checkPrintableLines(readBack(err));
+    if (!json) checkPrintableLines(report);
     if (json && status != 2) {
       check(!report.empty() && report.back() == '\n', "one line");
       const nlohmann::ordered_json object = nlohmann::ordered_json::parse(report);

@@ -109,7 +109,7 @@ nlohmann::ordered_json markedIdentJson(const IdentBeacons& ident,
 
 std::string markedIdentLines(const IdentBeacons& ident, std::string_view lead,
                              const std::optional<MeasuredSignal>& measured) {
-  std::string text = std::string(lead) + ident.ident;
+  std::string text = std::string(lead) + printableText(ident.ident);
   const std::string indent(text.size() + 2, ' ');
   for (std::size_t i = 0; i < ident.beacons.size(); ++i) {
     text += (i == 0 ? "  " : "\n" + indent) + beaconMark(*ident.beacons[i]);

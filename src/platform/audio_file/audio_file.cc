@@ -79,8 +79,10 @@ class SndfileSource final : public AudioSource {
     // A decoder that lost its way (a FLAC with damaged frames) says so on the
     // read that met the damage, which may still bring samples, and may go on
     // after it as if nothing happened: the damaged block is dropped and the
-    // reading ends there, so the damage is told where it is.
-    if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
+    // reading ends there, so the damage is told where it is. Bytes after the
+    // last sample (a tag appended to a FLAC) are no damage to the sound.
+    const bool reachedTheEnd = declaredFrames() > 0 && framesRead_ + got >= declaredFrames();
+    if (sf_error(file_.get()) != SF_ERR_NO_ERROR && !reachedTheEnd) {
       failure_ = libraryMessage(file_.get());
       file_.reset();
       return 0;

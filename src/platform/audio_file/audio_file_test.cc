@@ -260,7 +260,7 @@ TEST(AudioFile, ADamagedRecordingEndsWhereTheDamageIsAndSaysWhy) {
     const char* suffix;
     int format;
     std::function<void(std::string&)> damage;
-    bool whole;  // every frame there is read, fewer than the header gives
+    bool whole;  // every frame there is read
     const char* why;
   };
   const Case cases[] = {
@@ -283,6 +283,9 @@ TEST(AudioFile, ADamagedRecordingEndsWhereTheDamageIsAndSaysWhy) {
          for (int i = 22; i < 26; ++i) bytes[i] = static_cast<char>(total >> (8 * (25 - i)));
        },
        true, "it ends before the 30.0 s its header gives"},
+      // Bytes after the last frame (taggers append tags there): no damage to the sound.
+      {"FLAC, a byte appended", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+       [](std::string& bytes) { bytes += std::string(1, '\0'); }, true, ""},
   };
   constexpr std::size_t kFrames = 15 * 8000;
   for (const Case& c : cases) {
@@ -294,7 +297,7 @@ TEST(AudioFile, ADamagedRecordingEndsWhereTheDamageIsAndSaysWhy) {
     std::string why;
     const std::unique_ptr<AudioSource> source = openAudioFile(file.path(), &why);
     ASSERT_NE(source, nullptr) << c.name << ": " << why;
-    const std::size_t read = readAll(*source).size();
+    const std::size_t read = readAll(*source, 8192).size();  // the blocks of --listen
     if (c.whole) {
       EXPECT_EQ(read, kFrames) << c.name;
     } else {
