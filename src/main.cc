@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/printable_text.h"
 #include "driver/command_line_modes.h"
 #include "driver/driver.h"
 #include "driver/options.h"
@@ -34,8 +35,8 @@ int runListener(char** argv) {
   const char* what = failure.why == Why::kMissing       ? "is not installed"
                      : failure.why == Why::kNotRunnable ? "cannot be run"
                                                         : "cannot be found";
-  std::fprintf(stderr, "varnolt: the listener %s (%s: %s)\n", what, failure.path.c_str(),
-               std::strerror(failure.error));
+  std::fprintf(stderr, "varnolt: the listener %s (%s: %s)\n", what,
+               varnolt::printableText(failure.path).c_str(), std::strerror(failure.error));
   return 2;
 }
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
     sound.mode = varnolt::SoundMode::kWav;
     sound.wavPath = *options.wavPath;
     if (const auto problem = varnolt::wavTargetProblem(sound.wavPath)) {
-      std::fprintf(stderr, "varnolt: %s\n", problem->c_str());
+      std::fprintf(stderr, "varnolt: %s\n", varnolt::printableText(*problem).c_str());
       return 2;
     }
   }
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<varnolt::NcursesTerminal> terminal = varnolt::NcursesTerminal::open(&error);
   if (!terminal) {
-    std::fprintf(stderr, "varnolt: %s\n", error.c_str());
+    std::fprintf(stderr, "varnolt: %s\n", varnolt::printableText(error).c_str());
     return 2;
   }
   // With --wav the sink is the file, so any notice means the recording stopped there.
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
       &error, [&](std::string_view line) { terminal->postNotice(line); });
   if (!tone) {
     terminal.reset();
-    std::fprintf(stderr, "varnolt: %s\n", error.c_str());
+    std::fprintf(stderr, "varnolt: %s\n", varnolt::printableText(error).c_str());
     return 2;
   }
   varnolt::SystemClock clock;
@@ -126,8 +127,9 @@ int main(int argc, char** argv) {
     constexpr std::string_view kOff = "Sound is off: ";
     std::string_view why = recordingStopped;
     if (why.starts_with(kOff)) why.remove_prefix(kOff.size());
-    std::fprintf(stderr, "varnolt: the recording in %s is incomplete: %.*s\n",
-                 sound.wavPath.c_str(), static_cast<int>(why.size()), why.data());
+    std::fprintf(stderr, "varnolt: the recording in %s is incomplete: %s\n",
+                 varnolt::printableText(sound.wavPath).c_str(),
+                 varnolt::printableText(why).c_str());
   }
   return status == 0 ? varnolt::finishOutput(status) : status;
 }

@@ -155,6 +155,13 @@ expect 0 '' 0 -- --render +T --wav "$notes"  # a WAV file is replaced
 python3 "$(dirname "$0")/wav_check.py" header "$notes" >/dev/null ||
   { echo "FAIL: an empty file or a WAV did not take the recording"; failures=$((failures + 1)); }
 rm -f "$notes" "$fifo"
+# The name, as the message repeats it, has its escape sequence escaped.
+odd="$notes"$'\033'"[31m"
+echo "my notes" >"$odd"
+expect 2 '' 1 -- --render +E --wav "$odd"
+grep -qF "varnolt: $notes\\033[31m holds something other than a WAV file" "$err" ||
+  { echo "FAIL: --wav with an escape: $(cat -v "$err")"; failures=$((failures + 1)); }
+rm -f "$odd"
 
 # Options that cannot go together, or one given twice, are refused: none is
 # dropped silently.
