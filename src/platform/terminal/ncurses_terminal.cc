@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/dead_stack.h"
 #include "platform/exit_request.h"
 #include "platform/read_only_pages.h"
 #include "platform/terminal/colour_style.h"
@@ -28,8 +27,6 @@ namespace {
 constexpr int kEscDelayMs = 25;
 constexpr int kEndOfInputStatus = 129;  // as for SIGHUP: the terminal went away
 constexpr int kNoticeColour = 14;
-// Deeper than ncurses goes reading a terminfo entry.
-constexpr std::size_t kTerminfoReadDepth = 256 * 1024;
 
 bool tooSmall() { return LINES < Screen::kWindowRows || COLS < Screen::kCols; }
 
@@ -118,10 +115,6 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string* error) {
                         capabilityText(Capability::kLeaveFullScreen) +
                             capabilityText(Capability::kResetAttributes) +
                             capabilityText(Capability::kNormalCursor));
-  // ncurses read the terminal's description (twice: the check above, then
-  // newterm) through three nested 32 kB buffers on the stack, some 100 kB
-  // below any frame of the program's own.
-  releaseDeadStack(kTerminfoReadDepth);
   return std::unique_ptr<NcursesTerminal>(new NcursesTerminal(curses, std::move(resize), saved));
 }
 
