@@ -1,6 +1,5 @@
 #include "platform/sound/sound_output.h"
 
-#include "platform/read_only_pages.h"
 #include "platform/sound/pulse_library.h"
 #include "platform/sound/sink.h"
 #include "platform/sound/tone_player.h"
@@ -13,15 +12,8 @@ namespace {
 constexpr std::chrono::milliseconds kFirstOpenTimeout{3000};
 constexpr std::chrono::milliseconds kReopenTimeout{500};
 
-// What of the code and tables of libpulse and its libraries only the loading
-// and the first connecting ran is given back; the later tries, made on every
-// play while there is no server, load nothing new, and giving back again would
-// only fault the session's pages in once more each time.
 std::unique_ptr<Sink> openDevice(bool first, std::stop_token stop, std::string* why) {
-  std::unique_ptr<Sink> sink =
-      openPulseSink(why, first ? kFirstOpenTimeout : kReopenTimeout, std::move(stop));
-  if (first) releaseReadOnlyPages();
-  return sink;
+  return openPulseSink(why, first ? kFirstOpenTimeout : kReopenTimeout, std::move(stop));
 }
 
 // A recording that stops is told at once, not at the next play request: a

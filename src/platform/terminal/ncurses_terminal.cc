@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/exit_request.h"
-#include "platform/read_only_pages.h"
 #include "platform/terminal/colour_style.h"
 #include "platform/terminal/fold_text.h"
 #include "platform/terminal/screen_text.h"
@@ -227,12 +226,6 @@ void NcursesTerminal::render(bool repaint) {
   }
   wrefresh(stdscr);
   drawn_.remember(inputs);
-  // With the first screen out, the terminal's start-up (its description
-  // read, ncurses set up) is over.
-  if (!firstScreenOut_) {
-    firstScreenOut_ = true;
-    releaseReadOnlyPages();
-  }
 }
 
 void NcursesTerminal::drawModel() {
