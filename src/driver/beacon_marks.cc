@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "platform/text_file.h"
-
 namespace varnolt {
 namespace {
 
@@ -25,10 +23,11 @@ std::optional<CycleComparison> cycleOf(const Beacon& beacon, const MeasuredSigna
 
 }  // namespace
 
-std::optional<BeaconList> loadBeaconList(const std::string& path, std::FILE* err) {
+std::optional<BeaconList> loadBeaconList(TextFiles& texts, const std::string& path,
+                                         std::FILE* err) {
   std::string error;
   std::optional<BeaconList> list;
-  if (const std::optional<std::string> text = readTextFile(path, &error))
+  if (const std::optional<std::string> text = texts.read(path, &error))
     list = readBeaconList(*text, &error);
   if (!list) {
     std::fprintf(err, "varnolt: %s: %s\n", path.c_str(), error.c_str());
