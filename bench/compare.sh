@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # VARNOLT beside the Morse programs from Debian, in one run: start-up to a full
-# first screen in tmux, resident memory, CPU while sounding into a null sink
-# (program and sound server apart), CPU while idle at the prompt (also with
-# --wav and --mute), how soon a play is heard, and the length of every element
-# heard at the sink's monitor and written to a WAV.
+# first screen in tmux, memory (the proportional set, Pss, judged beside
+# morse's; the resident set for information), CPU while sounding into a null
+# sink (program and server apart), CPU idle at the prompt (also with --wav and
+# --mute), how soon a play is heard, and the length of every element heard at
+# the sink's monitor and written to a WAV.
 # A benchmark, not a test: it prints figures against the targets and exits 0
 # unless it could not measure.
 #
@@ -34,7 +35,7 @@ while [ $# -gt 0 ]; do
     --window) window=${2:?--window needs seconds}; shift 2 ;;
     --long) timing_seconds=600; shift ;;
     --pipewire) export VARNOLT_SOUND_SERVER=pipewire; shift ;;
-    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -346,6 +347,11 @@ wait_quiet || die "a program did not let go of the server"
 # --- 3. element timing: at the monitor, and in the WAV -------------------------
 
 echo "== timing of every element of $ident, ${timing_seconds}s: at the monitor"
+# PulseAudio's null sink hands the 16-bit samples to its monitor unchanged, so
+# every sample off silence is tone (an edge begins a few steps off zero);
+# PipeWire's graph may leave low noise in the silences.
+monitor_threshold=0
+[ "${VARNOLT_SOUND_SERVER:-}" = pipewire ] && monitor_threshold=8
 raw="$work/monitor.raw"
 pulse_record_monitor "$raw" || die "no recording of the monitor"
 w=$(open_window "$bin") || die "cannot open a window"
@@ -356,7 +362,7 @@ varnolt_stop "$w" || die "VARNOLT did not stop"
 sleep 3
 varnolt_end "$w" "$pid"
 pulse_stop_recording
-bench_elements "raw:$raw" "$pattern" 8 >"$work/monitor" || die "cannot measure the monitor"
+bench_elements "raw:$raw" "$pattern" "$monitor_threshold" >"$work/monitor" || die "cannot measure the monitor"
 cat "$work/monitor"
 if [ "$(field missing "$work/monitor")" != 0 ] || [ "$(field extra "$work/monitor")" != 0 ]; then
   kept="${TMPDIR:-/tmp}/varnolt-bench-monitor.raw"
@@ -453,19 +459,22 @@ row "start-up, median ms (vs cwcp)" "$s_v" "cwcp $s_c" "$(ratio "$s_v" "$s_c")" 
 row "start-up over tmux's window, ms" "+$(awk -v a="$s_v" -v b="$s_t" 'BEGIN {printf "%.2f", a - b}')" \
   "tmux $s_t" "-" "<= +3 ms" "$(verdict "$s_v - $s_t <= 3")"
 row "  (start-up --mute, ms)" "${R[start_varnolt-mute]}" "" "" "" ""
-row "RSS while sounding, kB" "${R[rss_varnolt]}" "morse ${R[rss_morse]:-?}" \
-  "$(ratio "${R[rss_varnolt]}" "${R[rss_morse]:-0}")" "<= 1x" \
-  "$(verdict "${R[rss_varnolt]} <= ${R[rss_morse]:-0}")"
-row "  HWM, kB" "${R[hwm_varnolt]}" "morse ${R[hwm_morse]:-?}" \
+# Memory is judged by the proportional set: a page shared with other
+# processes (a library's code in the page cache) counts as its share. The
+# resident set counts such pages whole and is shown for information.
+row "Pss while sounding, kB" "${R[pss_varnolt]}" "morse ${R[pss_morse]:-?}" \
+  "$(ratio "${R[pss_varnolt]}" "${R[pss_morse]:-0}")" "<= 1x" \
+  "$(verdict "${R[pss_varnolt]} <= ${R[pss_morse]:-0}")"
+row "  (RSS while sounding, kB)" "${R[rss_varnolt]}" "morse ${R[rss_morse]:-?}" \
+  "$(ratio "${R[rss_varnolt]}" "${R[rss_morse]:-0}")" "" ""
+row "  (HWM, kB)" "${R[hwm_varnolt]}" "morse ${R[hwm_morse]:-?}" \
   "$(ratio "${R[hwm_varnolt]}" "${R[hwm_morse]:-0}")" "" ""
-row "  PSS, kB" "${R[pss_varnolt]}" "morse ${R[pss_morse]:-?}" \
-  "$(ratio "${R[pss_varnolt]}" "${R[pss_morse]:-0}")" "" ""
 for part in anon file shm; do
   row "  RSS $part, kB" "${R[${part}_varnolt]}" "morse ${R[${part}_morse]:-?}" \
     "$(ratio "${R[${part}_varnolt]}" "${R[${part}_morse]:-0}")" "" ""
 done
-row "  (RSS while sounding, vs cwcp)" "${R[rss_varnolt]}" "cwcp ${R[rss_cwcp]:-?}" \
-  "$(ratio "${R[rss_varnolt]}" "${R[rss_cwcp]:-0}")" "" ""
+row "  (Pss while sounding, vs cwcp)" "${R[pss_varnolt]}" "cwcp ${R[pss_cwcp]:-?}" \
+  "$(ratio "${R[pss_varnolt]}" "${R[pss_cwcp]:-0}")" "" ""
 for peer in morse cw cwcp; do
   target="" ok="" server_target="" server_ok=""
   if [ "$peer" = morse ]; then

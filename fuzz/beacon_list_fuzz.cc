@@ -3,7 +3,6 @@
 // beacon kept has a frequency and offsets within their bounds, an ident as a
 // list writes it and its text in UTF-8; --solve's text and JSON, the marks
 // --listen prints and the escaping of outside text hold for any of it.
-#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
@@ -23,6 +22,7 @@
 #include "driver/beacon_marks.h"
 #include "driver/command_line_modes.h"
 #include "driver/json_text.h"
+#include "fakes.h"
 
 namespace {
 
@@ -43,30 +43,16 @@ void checkPrintable(std::string_view text, const char* what) {
   }
 }
 
-// The file --solve reads the list from, the same for every run.
-const std::string& listPath() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/varnolt-fuzz-list-XXXXXX";
-    const int fd = mkstemp(pattern);
-    check(fd >= 0, "a list file");
-    ::close(fd);
-    return std::string(pattern);
-  }();
-  return path;
-}
-
 // --solve with the list, as text and as JSON: no exception, and the JSON
 // parses back. `heard` reads as IRE, IRT, NRE and NRT.
 void solveWith(std::string_view text) {
-  std::FILE* file = std::fopen(listPath().c_str(), "wb");
-  check(file != nullptr, "writing the list file");
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  varnolt::testing::FakeTextFiles texts{{"list.csv", std::string(text)}};
   for (const bool json : {false, true}) {
-    const varnolt::SolveRequest request{"RA=", varnolt::BeaconLookup{listPath(), std::nullopt},
+    const varnolt::SolveRequest request{"RA=", varnolt::BeaconLookup{"list.csv", std::nullopt},
                                         json};
-    const varnolt::Output run = varnolt::capture(
-        [&](std::FILE* out, std::FILE* err) { return varnolt::solveMode(request, out, err); });
+    const varnolt::Output run = varnolt::capture([&](std::FILE* out, std::FILE* err) {
+      return varnolt::solveMode(request, texts, out, err);
+    });
     check(run.status == 0 || run.status == 2, "status 0, or 2 for a list without its columns");
     for (std::size_t start = 0, end; start < run.err.size(); start = end + 1) {
       end = run.err.find('\n', start);

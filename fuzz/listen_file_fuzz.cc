@@ -18,6 +18,7 @@
 #include "beacons/list_encoding.h"
 #include "listen_mode/listen_mode.h"
 #include "platform/audio_file/audio_file.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -109,15 +110,28 @@ std::string readBack(std::FILE* file) {
   return text;
 }
 
+// The input as the one recording there is.
+class InputRecording final : public varnolt::AudioInputs {
+ public:
+  InputRecording(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::unique_ptr<varnolt::AudioSource> open(const std::string&, std::string* why) override {
+    std::unique_ptr<varnolt::AudioSource> source =
+        varnolt::openAudioFd(memoryFile(data_, size_), why);
+    if (source) check(source->sampleRate() >= 8000 && source->sampleRate() <= 192000, "rate");
+    if (!source) return nullptr;
+    return std::make_unique<Shortened>(std::move(source));
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const varnolt::OpenAudio open = [&](const std::string&, std::string* why) {
-    std::unique_ptr<varnolt::AudioSource> source =
-        varnolt::openAudioFd(memoryFile(data, size), why);
-    if (source) check(source->sampleRate() >= 8000 && source->sampleRate() <= 192000, "rate");
-    return source ? std::make_unique<Shortened>(std::move(source)) : nullptr;
-  };
+  InputRecording open(data, size);
+  varnolt::SystemTextFiles texts;
   varnolt::ListenOptions options;
   options.files = {"rec\x1B[31m\xF6\n.flac"};
   // Marked with a list in every other pair of runs.
@@ -128,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.json = json;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    const int status = varnolt::listenFilesMode(options, open, out, err);
+    const int status = varnolt::listenFilesMode(options, texts, open, out, err);
     check(status >= 0 && status <= 2, "status 0, 1 or 2");
     const std::string report = readBack(out);
     checkPrintableLines(readBack(err));

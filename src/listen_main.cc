@@ -13,6 +13,7 @@
 #include "platform/audio_file/audio_file.h"
 #include "platform/exit_request.h"
 #include "platform/sound/pulse_source.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -41,10 +42,11 @@ int main(int argc, char** argv) {
   listen.colour = !listen.json && isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
   listen.statusColumns = terminalColumns(STDERR_FILENO);
   varnolt::installExitSignals();
-  if (!listen.files.empty())
-    return varnolt::listenFilesMode(listen, varnolt::openAudioFile, stdout, stderr);
-  return varnolt::listenLiveMode(
-      listen,
-      [](const std::string& name, std::string* why) { return varnolt::openPulseSource(name, why); },
-      stdout, stderr);
+  varnolt::SystemTextFiles texts;
+  if (!listen.files.empty()) {
+    varnolt::AudioFiles recordings;
+    return varnolt::listenFilesMode(listen, texts, recordings, stdout, stderr);
+  }
+  varnolt::PulseInputs sources;
+  return varnolt::listenLiveMode(listen, texts, sources, stdout, stderr);
 }

@@ -23,6 +23,7 @@
 #include "platform/sound/wav_target.h"
 #include "platform/system_clock.h"
 #include "platform/terminal/ncurses_terminal.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
     if (options.mode->option == "--solve") {
       const varnolt::SolveRequest request{options.mode->argument, varnolt::beaconLookup(options),
                                           options.json};
-      return varnolt::finishOutput(varnolt::solveMode(request, stdout, stderr));
+      varnolt::SystemTextFiles texts;
+      return varnolt::finishOutput(varnolt::solveMode(request, texts, stdout, stderr));
     }
     return varnolt::finishOutput(
         varnolt::convertMode(options.mode->argument, colour, stdout, stderr));

@@ -1,11 +1,16 @@
 // Fakes for driving the whole program through the seam: a scripted keyboard,
-// a clock that only moves when waited on, and a tone player that records
-// every play request.
+// a clock that only moves when waited on, a tone player that records every
+// play request, and files and audio inputs the test hands over.
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/keys.h"
@@ -96,6 +101,40 @@ class RecordingTonePlayer final : public TonePlayer {
  public:
   void playMusic(std::string_view music) override { requests.emplace_back(music); }
   std::vector<std::string> requests;
+};
+
+// Text files by path; any other path is missing, as on a real disk.
+class FakeTextFiles final : public TextFiles {
+ public:
+  FakeTextFiles() = default;
+  FakeTextFiles(std::initializer_list<std::pair<const std::string, std::string>> files)
+      : files_(files) {}
+  std::optional<std::string> read(const std::string& path, std::string* why) override {
+    const auto file = files_.find(path);
+    if (file == files_.end()) {
+      *why = "No such file or directory";
+      return std::nullopt;
+    }
+    return file->second;
+  }
+
+ private:
+  std::map<std::string, std::string> files_;
+};
+
+// Audio inputs made by a function of their name; the names asked for are kept.
+class FakeAudioInputs final : public AudioInputs {
+ public:
+  using Opener = std::function<std::unique_ptr<AudioSource>(const std::string&, std::string*)>;
+  explicit FakeAudioInputs(Opener opener) : opener_(std::move(opener)) {}
+  std::unique_ptr<AudioSource> open(const std::string& name, std::string* why) override {
+    opened.push_back(name);
+    return opener_(name, why);
+  }
+  std::vector<std::string> opened;
+
+ private:
+  Opener opener_;
 };
 
 }  // namespace varnolt::testing

@@ -4,7 +4,6 @@
 
 #include "beacons/value_bounds.h"
 #include "console/printable_text.h"
-#include "platform/text_file.h"
 
 namespace varnolt {
 namespace {
@@ -27,10 +26,11 @@ std::optional<CycleComparison> cycleOf(const Beacon& beacon, const MeasuredSigna
 
 }  // namespace
 
-std::optional<BeaconList> loadBeaconList(const std::string& path, std::FILE* err) {
+std::optional<BeaconList> loadBeaconList(TextFiles& texts, const std::string& path,
+                                         std::FILE* err) {
   std::string error;
   std::optional<BeaconList> list;
-  if (const std::optional<std::string> text = readTextFile(path, &error))
+  if (const std::optional<std::string> text = texts.read(path, &error))
     list = readBeaconList(*text, &error);
   const std::string name = printableText(path);
   if (!list) {

@@ -13,6 +13,7 @@
 #include "beacons/beacon_list.h"
 #include "beacons/comparison.h"
 #include "beacons/matching.h"
+#include "console/seam.h"
 
 namespace varnolt {
 
@@ -22,10 +23,10 @@ struct BeaconLookup {
   std::optional<Tuning> tuning;
 };
 
-// The list in the named file. Rows skipped are counted in one line on `err`;
+// The list in the named file, read through `texts`. Rows skipped are counted in one line on `err`;
 // a file that cannot be read or has no frequency or ident column: one line on
 // `err` and nothing.
-std::optional<BeaconList> loadBeaconList(const std::string& path, std::FILE* err);
+std::optional<BeaconList> loadBeaconList(TextFiles& texts, const std::string& path, std::FILE* err);
 
 // "440 kHz  Dresden  DEU  JO61": frequency, location, ITU and grid square,
 // what the list gives of them.

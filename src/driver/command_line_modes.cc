@@ -67,7 +67,7 @@ std::string_view sgrOf(Colour colour) {
   return kSgr[0].code;
 }
 
-int solveMode(const SolveRequest& request, std::FILE* out, std::FILE* err) {
+int solveMode(const SolveRequest& request, TextFiles& texts, std::FILE* out, std::FILE* err) {
   const std::string& heard = request.heard;
   if (!isHeardIdent(heard)) {
     std::fprintf(err,
@@ -77,7 +77,7 @@ int solveMode(const SolveRequest& request, std::FILE* out, std::FILE* err) {
     return 2;
   }
   std::optional<BeaconList> list;
-  if (request.beacons && !(list = loadBeaconList(request.beacons->path, err))) return 2;
+  if (request.beacons && !(list = loadBeaconList(texts, request.beacons->path, err))) return 2;
   const std::optional<std::vector<std::string>> candidates = solveHeard(builtInMorseTable(), heard);
   if (!candidates) {
     std::fprintf(err, "varnolt: '%s' has more than %zu possible positives\n", heard.c_str(),

@@ -32,9 +32,9 @@ struct SolveRequest {
 // Every positive ident a heard negative could have come from, one a line:
 // 0 when there is one, 1 (with a one-line message) when there is none, 2 for
 // a heard ident that is not written like one or a beacon list that cannot be
-// read. With a list, the idents it holds (near the frequency, when given)
+// read (through `texts`). With a list, the idents it holds (near the frequency, when given)
 // come first, each marked with its beacons.
-int solveMode(const SolveRequest& request, std::FILE* out, std::FILE* err);
+int solveMode(const SolveRequest& request, TextFiles& texts, std::FILE* out, std::FILE* err);
 
 // The keying display of `ident`, exactly as the screen shows it: plain text,
 // or with the screen's colours as ANSI SGR codes. 1 with the program's own

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "captured_output.h"
+#include "fakes.h"
+#include "platform/text_file.h"
 
 namespace varnolt {
 namespace {
@@ -18,7 +20,9 @@ namespace {
 Output solve(std::string_view heard) {
   SolveRequest request;
   request.heard = heard;
-  return capture([&](std::FILE* out, std::FILE* err) { return solveMode(request, out, err); });
+  testing::FakeTextFiles none;
+  return capture(
+      [&](std::FILE* out, std::FILE* err) { return solveMode(request, none, out, err); });
 }
 
 Output convert(std::string_view ident, bool colour = false) {
@@ -58,7 +62,9 @@ const std::string kBeaconList = std::string(VARNOLT_TEST_DATA_DIR) + "/beacons.c
 Output solveWithBeacons(const std::string& heard, const std::optional<BeaconLookup>& beacons,
                         bool json = false) {
   const SolveRequest request{heard, beacons, json};
-  return capture([&](std::FILE* out, std::FILE* err) { return solveMode(request, out, err); });
+  SystemTextFiles disk;
+  return capture(
+      [&](std::FILE* out, std::FILE* err) { return solveMode(request, disk, out, err); });
 }
 
 TEST(SolveMode, IdentsTheListHoldsNearTheFrequencyComeFirstMarked) {

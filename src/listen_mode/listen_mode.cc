@@ -66,10 +66,10 @@ struct ListedBeacons {
 
 // What --beacons names: nothing without it; false (with a line on `err`) when
 // the list cannot be read.
-bool readListedBeacons(const ListenOptions& options, std::FILE* err,
+bool readListedBeacons(const ListenOptions& options, TextFiles& texts, std::FILE* err,
                        std::optional<ListedBeacons>* listed) {
   if (!options.beacons) return true;
-  std::optional<BeaconList> list = loadBeaconList(options.beacons->path, err);
+  std::optional<BeaconList> list = loadBeaconList(texts, options.beacons->path, err);
   if (!list) return false;
   *listed = ListedBeacons{std::move(*list), options.beacons->tuning};
   return true;
@@ -248,10 +248,10 @@ void listenThrough(AudioSource& source, Listener& listener, const std::string& n
 
 }  // namespace
 
-int listenFilesMode(const ListenOptions& options, const OpenAudio& openFile, std::FILE* out,
-                    std::FILE* err) {
+int listenFilesMode(const ListenOptions& options, TextFiles& texts, AudioInputs& recordings,
+                    std::FILE* out, std::FILE* err) {
   std::optional<ListedBeacons> listed;
-  if (!readListedBeacons(options, err, &listed)) return 2;
+  if (!readListedBeacons(options, texts, err, &listed)) return 2;
   const MorseTable table = readMorseTable();
   StatusLine progress(err, options.statusColumns);
   int worst = 0;
@@ -260,7 +260,7 @@ int listenFilesMode(const ListenOptions& options, const OpenAudio& openFile, std
       throwIfExitRequested();
       const std::string name = printableText(path);
       std::string why;
-      const std::unique_ptr<AudioSource> source = openFile(path, &why);
+      const std::unique_ptr<AudioSource> source = recordings.open(path, &why);
       throwIfExitRequested();  // an open broken off (a FIFO without a writer) is no fault either
       if (!source) {
         std::fprintf(err, "varnolt: %s: %s\n", name.c_str(), printableText(why).c_str());
@@ -300,15 +300,15 @@ int listenFilesMode(const ListenOptions& options, const OpenAudio& openFile, std
   return checkWritten(out, err, worst);
 }
 
-int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, std::FILE* out,
-                   std::FILE* err) {
+int listenLiveMode(const ListenOptions& options, TextFiles& texts, AudioInputs& sources,
+                   std::FILE* out, std::FILE* err) {
   const std::string name = options.source.empty() ? "default source" : options.source;
   std::optional<ListedBeacons> listed;
-  if (!readListedBeacons(options, err, &listed)) return 2;
+  if (!readListedBeacons(options, texts, err, &listed)) return 2;
   std::string why;
   std::unique_ptr<AudioSource> source;
   try {
-    source = openSource(options.source, &why);
+    source = sources.open(options.source, &why);
   } catch (const ProgramExit& exit) {
     return exit.status;
   }

@@ -3,29 +3,22 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
 
+#include "console/seam.h"
 #include "driver/listen_options.h"
-#include "platform/audio_source.h"
 
 namespace varnolt {
 
-// Opens a recording, or the live source of the given name; nullptr and *why
-// (one line) when it cannot.
-using OpenAudio = std::function<std::unique_ptr<AudioSource>(const std::string&, std::string* why)>;
+// The recordings opened through `recordings` and the beacon list read
+// through `texts`, each recording in turn: 0 when an ident was read from every
+// one, 1 when in one nothing keyed was heard, 2 when one cannot be read or is
+// not audio (the worst of them decides); 2 as well when `out` cannot be written.
+int listenFilesMode(const ListenOptions& options, TextFiles& texts, AudioInputs& recordings,
+                    std::FILE* out, std::FILE* err);
 
-// Each recording in turn: 0 when an ident was read from every one, 1 when in
-// one nothing keyed was heard, 2 when one cannot be read or is not audio
-// (the worst of them decides); 2 as well when `out` cannot be written.
-int listenFilesMode(const ListenOptions& options, const OpenAudio& openFile, std::FILE* out,
-                    std::FILE* err);
-
-// Live until an exit is requested (its status, after the summary), or 2 when
-// the source cannot be opened or goes away.
-int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, std::FILE* out,
-                   std::FILE* err);
+// The source opened through `sources`, live until an exit is requested (its
+// status, after the summary), or 2 when it cannot be opened or goes away.
+int listenLiveMode(const ListenOptions& options, TextFiles& texts, AudioInputs& sources,
+                   std::FILE* out, std::FILE* err);
 
 }  // namespace varnolt

@@ -9,9 +9,15 @@
 
 #include "captured_output.h"
 #include "console/seam.h"
+#include "fakes.h"
+#include "listen/synth/beacon_synth.h"
+#include "morse/morse_table.h"
 
 namespace varnolt {
 namespace {
+
+using testing::FakeAudioInputs;
+using testing::FakeTextFiles;
 
 // Silence at 8 kHz, in reads of at most `block` samples, then one of the ways
 // a source ends: its end, a failure, or an exit request (live).
@@ -45,14 +51,85 @@ class FakeSource final : public AudioSource {
   std::string failure_;
 };
 
+// Samples made beforehand, as a recording read whole.
+class SamplesSource final : public AudioSource {
+ public:
+  SamplesSource(std::vector<float> samples, double rate)
+      : samples_(std::move(samples)), rate_(rate) {}
+  double sampleRate() const override { return rate_; }
+  std::size_t read(std::span<float> mono) override {
+    const std::size_t count = std::min(mono.size(), samples_.size() - at_);
+    std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(at_), count, mono.begin());
+    at_ += count;
+    return count;
+  }
+  std::optional<double> fractionRead() const override {
+    return static_cast<double>(at_) / static_cast<double>(samples_.size());
+  }
+  std::string failure() const override { return ""; }
+
+ private:
+  std::vector<float> samples_;
+  double rate_;
+  std::size_t at_ = 0;
+};
+
+constexpr char kBeaconList[] =
+    "KHz,ID,Sec,LSB,USB,ITU,GSQ,Location\n"
+    "440,DRE,8.0,1020,1020,DEU,JO61,Dresden\n"
+    "312,KRT,8.0,400,400,GBR,IO81,Kinross\n";
+
+TEST(ListenFilesMode, ARecordingAndItsBeaconListAreReadThroughTheSeamAndTheIdentIsMarked) {
+  listen::synth::Recording recording;
+  recording.seconds = 25;
+  listen::synth::Beacon dre;
+  dre.ident = "DRE";
+  dre.wpm = 8;
+  recording.beacons.push_back(dre);
+  const std::vector<float> samples = listen::synth::render(readMorseTable(), recording);
+  ListenOptions options;
+  options.files = {"night/dre.wav"};
+  options.beacons = BeaconLookup{"lists/ndb.csv", Tuning{440, 1}};
+  FakeTextFiles texts{{"lists/ndb.csv", kBeaconList}};
+  FakeAudioInputs recordings([&](const std::string&, std::string*) {
+    return std::make_unique<SamplesSource>(samples, recording.sampleRate);
+  });
+  const Output got = capture([&](std::FILE* out, std::FILE* err) {
+    return listenFilesMode(options, texts, recordings, out, err);
+  });
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(recordings.opened, std::vector<std::string>{"night/dre.wav"});
+  EXPECT_NE(got.out.find("DRE  440 kHz  Dresden  DEU  JO61"), std::string::npos) << got.out;
+  EXPECT_EQ(got.out.find("KRT"), std::string::npos) << got.out;
+}
+
+TEST(ListenFilesMode, ABeaconListThatCannotBeReadEndsTheRunBeforeAnyRecordingIsOpened) {
+  ListenOptions options;
+  options.files = {"dre.wav"};
+  options.beacons = BeaconLookup{"missing.csv", std::nullopt};
+  FakeTextFiles texts;
+  FakeAudioInputs recordings([](const std::string&, std::string*) {
+    return std::make_unique<FakeSource>(8000, FakeSource::End::kEnd);
+  });
+  const Output got = capture([&](std::FILE* out, std::FILE* err) {
+    return listenFilesMode(options, texts, recordings, out, err);
+  });
+  EXPECT_EQ(got.status, 2);
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, "varnolt: missing.csv: No such file or directory\n");
+  EXPECT_TRUE(recordings.opened.empty());
+}
+
 TEST(ListenFilesMode, ADamagedRecordingIsReportedUpToTheDamageAndCountsAsUnreadable) {
   ListenOptions options;
+  FakeTextFiles noFiles;
   options.files = {"cut.flac"};
-  const OpenAudio open = [](const std::string&, std::string*) {
+  FakeAudioInputs open([](const std::string&, std::string*) {
     return std::make_unique<FakeSource>(16000, FakeSource::End::kFailure);
-  };
-  const Output got = capture(
-      [&](std::FILE* out, std::FILE* err) { return listenFilesMode(options, open, out, err); });
+  });
+  const Output got = capture([&](std::FILE* out, std::FILE* err) {
+    return listenFilesMode(options, noFiles, open, out, err);
+  });
   EXPECT_EQ(got.status, 2);
   EXPECT_EQ(got.out, "cut.flac: 2.0 s, no tone\n");
   EXPECT_EQ(got.err,
@@ -80,12 +157,15 @@ TEST(ListenFilesMode, ANameIsPrintedWithItsControlCharactersEscaped) {
     ListenOptions options;
     options.files = {c.name};
     options.json = c.json;
-    const OpenAudio open = [&](const std::string&, std::string* why) {
+    FakeTextFiles noFiles;
+    FakeAudioInputs open([&](const std::string&, std::string* why) -> std::unique_ptr<AudioSource> {
       *why = "No such file or directory";
-      return c.opens ? std::make_unique<FakeSource>(8000, FakeSource::End::kEnd) : nullptr;
-    };
-    const Output got = capture(
-        [&](std::FILE* out, std::FILE* err) { return listenFilesMode(options, open, out, err); });
+      if (!c.opens) return nullptr;
+      return std::make_unique<FakeSource>(8000, FakeSource::End::kEnd);
+    });
+    const Output got = capture([&](std::FILE* out, std::FILE* err) {
+      return listenFilesMode(options, noFiles, open, out, err);
+    });
     EXPECT_EQ(got.out, c.out) << c.name;
     EXPECT_EQ(got.err, c.err) << c.name;
   }
@@ -97,14 +177,15 @@ TEST(ListenFilesMode, StopsAtTheFirstReportThatCannotBeWritten) {
     options.files = {"a.wav", "b.wav", "c.wav"};
     options.json = json;
     int opened = 0;
-    const OpenAudio open = [&](const std::string&, std::string*) {
+    FakeTextFiles noFiles;
+    FakeAudioInputs open([&](const std::string&, std::string*) {
       ++opened;
       return std::make_unique<FakeSource>(8000, FakeSource::End::kEnd);
-    };
+    });
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
     std::FILE* err = std::tmpfile();
-    EXPECT_EQ(listenFilesMode(options, open, full, err), 2) << json;
+    EXPECT_EQ(listenFilesMode(options, noFiles, open, full, err), 2) << json;
     std::fclose(full);
     EXPECT_EQ(opened, 1) << json;
     const std::string said = readBack(err);
@@ -116,13 +197,15 @@ TEST(ListenFilesMode, StopsAtTheFirstReportThatCannotBeWritten) {
 
 TEST(ListenFilesMode, TheProgressLineIsRedrawnInPlaceAndClearedBeforeTheReport) {
   ListenOptions options;
+  FakeTextFiles noFiles;
   options.files = {"night.wav"};
   options.statusColumns = 12;  // "100%  night.wav" does not fit: cut
-  const OpenAudio open = [](const std::string&, std::string*) {
+  FakeAudioInputs open([](const std::string&, std::string*) {
     return std::make_unique<FakeSource>(16000, FakeSource::End::kEnd, 16000);
-  };
-  const Output got = capture(
-      [&](std::FILE* out, std::FILE* err) { return listenFilesMode(options, open, out, err); });
+  });
+  const Output got = capture([&](std::FILE* out, std::FILE* err) {
+    return listenFilesMode(options, noFiles, open, out, err);
+  });
   EXPECT_EQ(got.status, 1);
   EXPECT_NE(got.err.find("\r  5%  night\x1b[K"), std::string::npos) << got.err;
   EXPECT_NE(got.err.find("\r100%  night\x1b[K"), std::string::npos) << got.err;
@@ -145,13 +228,15 @@ TEST(ListenLiveMode, EndsWithTheSummaryOnAnExitRequestOrWithTheNoticeWhenTheServ
   };
   for (const Case& c : cases) {
     ListenOptions options;
+    FakeTextFiles noFiles;
     options.source = "receiver.monitor";
-    const OpenAudio open = [&](const std::string& name, std::string*) {
+    FakeAudioInputs open([&](const std::string& name, std::string*) {
       EXPECT_EQ(name, "receiver.monitor");
       return std::make_unique<FakeSource>(24000, c.end);
-    };
-    const Output got = capture(
-        [&](std::FILE* out, std::FILE* err) { return listenLiveMode(options, open, out, err); });
+    });
+    const Output got = capture([&](std::FILE* out, std::FILE* err) {
+      return listenLiveMode(options, noFiles, open, out, err);
+    });
     EXPECT_EQ(got.status, c.status) << c.name;
     EXPECT_EQ(got.out, "receiver.monitor: 3.0 s, no tone\n") << c.name;
     EXPECT_EQ(got.err, c.err) << c.name;
@@ -160,22 +245,23 @@ TEST(ListenLiveMode, EndsWithTheSummaryOnAnExitRequestOrWithTheNoticeWhenTheServ
 
 TEST(ListenLiveMode, NoSourceGivesTheOneLineNoticeAndAnExitWhileOpeningItsStatus) {
   ListenOptions options;
-  const OpenAudio none = [](const std::string&, std::string* why) {
+  FakeTextFiles noFiles;
+  FakeAudioInputs none([](const std::string&, std::string* why) {
     *why = "no sound server (Connection refused)";
     return std::unique_ptr<AudioSource>();
-  };
-  Output got = capture(
-      [&](std::FILE* out, std::FILE* err) { return listenLiveMode(options, none, out, err); });
+  });
+  Output got = capture([&](std::FILE* out, std::FILE* err) {
+    return listenLiveMode(options, noFiles, none, out, err);
+  });
   EXPECT_EQ(got.status, 2);
   EXPECT_EQ(got.out, "");
   EXPECT_EQ(got.err, "varnolt: Sound is off: no sound server (Connection refused)\n");
 
-  const OpenAudio interrupted = [](const std::string&,
-                                   std::string*) -> std::unique_ptr<AudioSource> {
+  FakeAudioInputs interrupted([](const std::string&, std::string*) -> std::unique_ptr<AudioSource> {
     throw ProgramExit{143};
-  };
+  });
   got = capture([&](std::FILE* out, std::FILE* err) {
-    return listenLiveMode(options, interrupted, out, err);
+    return listenLiveMode(options, noFiles, interrupted, out, err);
   });
   EXPECT_EQ(got.status, 143);
   EXPECT_EQ(got.out, "");
@@ -183,12 +269,14 @@ TEST(ListenLiveMode, NoSourceGivesTheOneLineNoticeAndAnExitWhileOpeningItsStatus
 
 TEST(ListenLiveMode, TheJsonSummaryNamesTheSource) {
   ListenOptions options;
+  FakeTextFiles noFiles;
   options.json = true;
-  const OpenAudio open = [](const std::string&, std::string*) {
+  FakeAudioInputs open([](const std::string&, std::string*) {
     return std::make_unique<FakeSource>(8000, FakeSource::End::kExit);
-  };
-  const Output got = capture(
-      [&](std::FILE* out, std::FILE* err) { return listenLiveMode(options, open, out, err); });
+  });
+  const Output got = capture([&](std::FILE* out, std::FILE* err) {
+    return listenLiveMode(options, noFiles, open, out, err);
+  });
   EXPECT_EQ(got.status, 130);
   EXPECT_EQ(got.out, "{\"source\":\"default source\",\"seconds\":1.0,\"signals\":[]}\n");
 }

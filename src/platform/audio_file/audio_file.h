@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio_source.h"
+#include "console/seam.h"
 
 namespace varnolt {
 
@@ -21,5 +21,13 @@ std::unique_ptr<AudioSource> openAudioFile(const std::string& path, std::string*
 // The same for a file already open for reading; takes `fd` over (it is
 // closed with the source, or at once on failure).
 std::unique_ptr<AudioSource> openAudioFd(int fd, std::string* why);
+
+// The recordings on disk as the seam's audio inputs.
+class AudioFiles final : public AudioInputs {
+ public:
+  std::unique_ptr<AudioSource> open(const std::string& path, std::string* why) override {
+    return openAudioFile(path, why);
+  }
+};
 
 }  // namespace varnolt

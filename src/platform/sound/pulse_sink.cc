@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
-#include "platform/sound/eight_bit_samples.h"
 #include "platform/sound/pulse_client.h"
 #include "platform/sound/pulse_library.h"
 #include "platform/sound/sink.h"
@@ -23,23 +23,17 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The stream carries 8-bit samples (a recording keeps 16). That halves what
-// the server's shared pool holds for the lead written ahead, and a second of
-// sound fits one shared block, so the server's release of blocks wakes the
-// program half as often. The tone is periodic at about -10 dBFS: the rounding
-// to 8 bits repeats with it, as harmonics about 40 dB down, and silence stays
-// digital silence.
-constexpr pa_sample_format_t kFormat = PA_SAMPLE_U8;
-constexpr uint32_t kFrameBytes = 1;
+// The stream carries the samples as rendered and recorded: 16-bit. Side by
+// side, 8-bit samples cost the program and the server more, not less (the
+// server turns them into the sink's 16 bits), for half the shared pool.
+constexpr pa_sample_format_t kFormat = PA_SAMPLE_S16NE;
+constexpr uint32_t kFrameBytes = sizeof(int16_t);
 // The most gathered into one shared block: a second's write, with the
-// block's own header, in 12 pages. A block's pages stay resident once
+// block's own header, in 24 pages. A block's pages stay resident once
 // touched, and a block is held till the server has played all of it, so the
 // smaller the blocks, the fewer pages of the pool stay resident; but the
-// server's release of each block wakes the library's thread. Sounding a
-// repetition written 2 s ahead, blocks of 12, 6 and 4 pages left 240, 188
-// and 148 kB of the pool resident, the library's thread woke 3.3, 4.3 and
-// 5.3 times a second, and 6 pages cost the program a tenth more CPU.
-constexpr size_t kPieceBytes = 12 * 4096 - 256;
+// server's release of each block wakes the library's thread, once a block.
+constexpr size_t kPieceBytes = 24 * 4096 - 256;
 
 // The render thread writes by the clock, not when asked: a large request size
 // keeps the server's requests, and the wake-ups they cost, to one every 4 s
@@ -115,7 +109,7 @@ class PulseSink final : public Sink {
       if (!piece_) ok = beginPiece(atFrame, why);
       if (!ok) break;
       const size_t count = std::min<size_t>(frames.size(), pieceRoom_ - pieceFrames_);
-      toEightBit(frames.first(count), piece_ + pieceFrames_ * kFrameBytes);
+      std::memcpy(piece_ + pieceFrames_ * kFrameBytes, frames.data(), count * kFrameBytes);
       pieceFrames_ += count;
       atFrame += count;
       frames = frames.subspan(count);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio_source.h"
+#include "console/seam.h"
 
 namespace varnolt {
 
@@ -22,5 +22,13 @@ constexpr int kRecordingRate = 48000;
 std::unique_ptr<AudioSource> openPulseSource(
     const std::string& device, std::string* why,
     std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+// The server's sources as the seam's audio inputs.
+class PulseInputs final : public AudioInputs {
+ public:
+  std::unique_ptr<AudioSource> open(const std::string& device, std::string* why) override {
+    return openPulseSource(device, why);
+  }
+};
 
 }  // namespace varnolt

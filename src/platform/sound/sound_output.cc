@@ -1,7 +1,5 @@
 #include "platform/sound/sound_output.h"
 
-#include "platform/dead_stack.h"
-#include "platform/read_only_pages.h"
 #include "platform/sound/pulse_library.h"
 #include "platform/sound/sink.h"
 #include "platform/sound/tone_player.h"
@@ -14,18 +12,8 @@ namespace {
 constexpr std::chrono::milliseconds kFirstOpenTimeout{3000};
 constexpr std::chrono::milliseconds kReopenTimeout{500};
 
-// Run on the player's opener thread, whose stack glibc keeps for the next
-// one: loading libpulse and its libraries went deep into it. What of their
-// code and tables only the loading and the first connecting ran is given back
-// too; the later tries, made on every play while there is no server, load
-// nothing new, and giving back again would only fault the session's pages in
-// once more each time.
 std::unique_ptr<Sink> openDevice(bool first, std::stop_token stop, std::string* why) {
-  std::unique_ptr<Sink> sink =
-      openPulseSink(why, first ? kFirstOpenTimeout : kReopenTimeout, std::move(stop));
-  releaseDeadThreadStack();
-  if (first) releaseReadOnlyPages();
-  return sink;
+  return openPulseSink(why, first ? kFirstOpenTimeout : kReopenTimeout, std::move(stop));
 }
 
 // A recording that stops is told at once, not at the next play request: a

@@ -55,9 +55,6 @@ constexpr milliseconds kStallLimit{2000};
 // A look at the sink this much later than planned means the whole process was
 // stopped (Ctrl-Z) or the machine slept: no fault of the device's.
 constexpr milliseconds kSuspendSlack{500};
-// How often a waiting request looks for an exit request when no pipe could be
-// made to wake it: a signal handler cannot wake a condition variable.
-constexpr milliseconds kExitPoll{50};
 // A request whose sounds go right after those queued, this far or more ahead
 // of the frame heard beyond the rewrite margin, is placed there however late
 // the render thread gets to it: it can time its own return.
@@ -206,7 +203,11 @@ class SinkTonePlayer final : public TonePlayer {
 
   // Sleeps, unlocked, until the render thread reports progress, an exit is
   // requested or `until` has come. Progress reported after `done` was last
-  // checked has left a byte in the pipe, so it is never missed.
+  // checked has left a byte in the pipe, so it is never missed. Nothing wakes
+  // it on a timer of its own: without a pipe (no file descriptor left) it
+  // sleeps on the condition variable the render thread notifies, and an exit
+  // requested meanwhile is seen at that wake-up, as the terminal sees one at
+  // its next key when the exit request has no pipe either.
   void waitForProgress(MutexLock& lock, std::optional<steady_clock::time_point> until)
       VARNOLT_REQUIRES(mutex_) {
     // The render thread plans its wake-up again when the waiter now times
@@ -217,13 +218,12 @@ class SinkTonePlayer final : public TonePlayer {
       waiterSeen_ = false;
       wakeRender();
     }
-    // Without either pipe, a look now and then.
-    if (progressPipe_.read < 0 || exitWakeFd() < 0) {
-      const auto look = steady_clock::now() + kExitPoll;
-      until = until ? std::min(*until, look) : look;
-    }
     if (progressPipe_.read < 0) {
-      progress_.wait_until(lock, *until);
+      if (until) {
+        progress_.wait_until(lock, *until);
+      } else {
+        progress_.wait(lock);
+      }
       return;
     }
     mutex_.unlock();

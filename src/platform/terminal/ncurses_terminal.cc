@@ -11,9 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/dead_stack.h"
 #include "platform/exit_request.h"
-#include "platform/read_only_pages.h"
 #include "platform/terminal/colour_style.h"
 #include "platform/terminal/fold_text.h"
 #include "platform/terminal/screen_text.h"
@@ -28,8 +26,6 @@ namespace {
 constexpr int kEscDelayMs = 25;
 constexpr int kEndOfInputStatus = 129;  // as for SIGHUP: the terminal went away
 constexpr int kNoticeColour = 14;
-// Deeper than ncurses goes reading a terminfo entry.
-constexpr std::size_t kTerminfoReadDepth = 256 * 1024;
 
 bool tooSmall() { return LINES < Screen::kWindowRows || COLS < Screen::kCols; }
 
@@ -118,10 +114,6 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string* error) {
                         capabilityText(Capability::kLeaveFullScreen) +
                             capabilityText(Capability::kResetAttributes) +
                             capabilityText(Capability::kNormalCursor));
-  // ncurses read the terminal's description (twice: the check above, then
-  // newterm) through three nested 32 kB buffers on the stack, some 100 kB
-  // below any frame of the program's own.
-  releaseDeadStack(kTerminfoReadDepth);
   return std::unique_ptr<NcursesTerminal>(new NcursesTerminal(curses, std::move(resize), saved));
 }
 
@@ -234,12 +226,6 @@ void NcursesTerminal::render(bool repaint) {
   }
   wrefresh(stdscr);
   drawn_.remember(inputs);
-  // With the first screen out, the terminal's start-up (its description
-  // read, ncurses set up) is over.
-  if (!firstScreenOut_) {
-    firstScreenOut_ = true;
-    releaseReadOnlyPages();
-  }
 }
 
 void NcursesTerminal::drawModel() {

@@ -91,7 +91,6 @@ class NcursesTerminal final : public Terminal {
   bool colours_ = false;
   bool brightPalette_ = false;
   bool open_ = true;
-  bool firstScreenOut_ = false;
 };
 
 }  // namespace varnolt
