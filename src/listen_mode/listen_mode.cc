@@ -10,6 +10,7 @@
 #include "console/seam.h"
 #include "driver/command_line_modes.h"
 #include "listen/listener.h"
+#include "listen_mode/pictures.h"
 #include "morse/morse_table.h"
 #include "screens/conversion.h"
 
@@ -203,6 +204,11 @@ std::string liveStatusText(const LiveStatus& status, int columns) {
   return text + keying.substr(keying.size() - std::min(keying.size(), room));
 }
 
+BeaconsAtHand beaconsAtHand(const std::optional<ListedBeacons>& listed) {
+  if (!listed) return {};
+  return {&listed->list, listed->tuning};
+}
+
 // Standard output written in full; otherwise 2 with a line on `err`.
 int checkWritten(std::FILE* out, std::FILE* err, int status) {
   errno = 0;
@@ -249,6 +255,11 @@ int listenFilesMode(const ListenOptions& options, const OpenAudio& openFile, std
     Listener listener(source->sampleRate(), table);
     listenThrough(*source, listener, path, progress);
     const ListenReport report = listener.finish();
+    PictureTaker pictures(options.pictureDirectory, beaconsAtHand(listed), path);
+    if (std::string failure; !pictures.fromRecording(report.signals, openFile, path, &failure)) {
+      std::fprintf(err, "%s\n", failure.c_str());
+      return 2;
+    }
     if (options.json) {
       writeJsonLine(out, reportJson("file", path, report.seconds, report.signals, listed));
       if (report.signals.empty())
@@ -289,6 +300,9 @@ int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, st
   const MorseTable table = readMorseTable();
   Listener listener(source->sampleRate(), table);
   StatusLine status(err, options.statusColumns);
+  PictureTaker pictures(options.pictureDirectory, beaconsAtHand(listed), name);
+  std::optional<RecentAudio> recent;
+  if (pictures.on()) recent.emplace(source->sampleRate(), kRecentAudioSeconds);
   std::vector<float> block(kBlockSamples);
   double seconds = 0;
   double shownAt = -kStatusInterval;
@@ -296,8 +310,16 @@ int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, st
   try {
     for (std::size_t count; (count = source->read(block)) > 0;) {
       listener.feed(std::span<const float>(block.data(), count));
+      if (recent) recent->keep(std::span<const float>(block.data(), count));
       seconds += static_cast<double>(count) / source->sampleRate();
       const std::vector<HeardSignal> heard = listener.takeNew();
+      for (const HeardSignal& signal : heard) {
+        if (std::string failure; recent && !pictures.fromRecent(signal, *recent, &failure)) {
+          status.clear();
+          std::fprintf(err, "%s\n", failure.c_str());
+          return checkWritten(out, err, 2);
+        }
+      }
       if (!heard.empty()) {
         status.clear();
         if (options.json) writeJsonLine(out, reportJson("source", name, seconds, heard, listed));
@@ -322,6 +344,13 @@ int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, st
     writeReport(out, name, report, options.colour, listed);
   if (exitStatus == 2) std::fprintf(err, "varnolt: Sound is off: %s\n", source->failure().c_str());
   return checkWritten(out, err, exitStatus);
+}
+
+void writeListenSummary(std::FILE* out, const std::string& name, const ListenReport& report,
+                        bool colour, const BeaconList* list, const std::optional<Tuning>& tuning) {
+  std::optional<ListedBeacons> listed;
+  if (list != nullptr) listed = ListedBeacons{*list, tuning};
+  writeReport(out, name, report, colour, listed);
 }
 
 }  // namespace varnolt

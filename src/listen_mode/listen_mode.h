@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "beacons/beacon_list.h"
+#include "beacons/matching.h"
 #include "driver/listen_options.h"
+#include "listen/listener.h"
 #include "platform/audio_source.h"
 
 namespace varnolt {
@@ -27,5 +30,9 @@ int listenFilesMode(const ListenOptions& options, const OpenAudio& openFile, std
 // the source cannot be opened or goes away.
 int listenLiveMode(const ListenOptions& options, const OpenAudio& openSource, std::FILE* out,
                    std::FILE* err);
+
+// The text summary of one recording or live session, as these modes write it.
+void writeListenSummary(std::FILE* out, const std::string& name, const listen::ListenReport& report,
+                        bool colour, const BeaconList* list, const std::optional<Tuning>& tuning);
 
 }  // namespace varnolt

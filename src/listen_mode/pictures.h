@@ -1,0 +1,52 @@
+// --picture DIR: a PNG of each signal heard, drawn from the audio it was heard
+// in (kept live, read again from a recording) and written whole or not at all.
+#pragma once
+
+#include <cstdio>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "listen/listener.h"
+#include "listen_mode/listed_beacon.h"
+#include "listen_mode/listen_mode.h"
+#include "listen_mode/recent_audio.h"
+
+namespace varnolt {
+
+// How much live audio is kept for the pictures: three cycles of a slow beacon.
+constexpr double kRecentAudioSeconds = 90;
+
+class PictureTaker {
+ public:
+  // Off when `directory` is empty. `source` names the audio in the titles.
+  PictureTaker(std::string directory, BeaconsAtHand beacons, std::string source);
+  bool on() const { return !directory_.empty(); }
+
+  // A picture of `signal` from the audio kept. false, with the line that says
+  // why in *failure, when it cannot be written.
+  bool fromRecent(const listen::HeardSignal& signal, const RecentAudio& audio,
+                  std::string* failure);
+  // Pictures of `signals`, the recording at `path` read again for each.
+  bool fromRecording(std::span<const listen::HeardSignal> signals, const OpenAudio& open,
+                     const std::string& path, std::string* failure);
+  // The file the last picture went to.
+  const std::string& lastWritten() const { return lastWritten_; }
+
+ private:
+  bool write(const listen::HeardSignal& signal, std::span<const float> samples, double rate,
+             double from, double to, std::string* failure);
+
+  std::string directory_;
+  BeaconsAtHand beacons_;
+  std::string source_;
+  std::set<std::string> written_;
+  std::string lastWritten_;
+};
+
+// Refuses an unwritable --picture folder before anything starts: 2 with one
+// line on `err`, or -1 to go on.
+int checkPictureDirectory(const std::string& directory, std::FILE* err);
+
+}  // namespace varnolt
