@@ -126,15 +126,19 @@ std::string scrollingKeying(const HeardSignal& signal, double seconds, std::size
   std::string out(width, kUnheard);
   if (positive.empty()) return out;
   const double unit = unitOf(signal);
-  const double cycle = signal.cycleSeconds > 0 ? signal.cycleSeconds : positive.size() * unit;
+  const double length = static_cast<double>(positive.size()) * unit;
+  // The repetitions follow each other a cycle apart, silence between them.
+  const double cycle = std::max(signal.cycleSeconds, length);
   const double until = std::min(seconds, signal.lastSeconds + cycle);
   const auto newest = static_cast<long>(std::floor((until - signal.keyingStartSeconds) / unit));
-  const auto length = static_cast<long>(positive.size());
-  const auto first = static_cast<long>(std::floor((signal.firstSeconds - signal.keyingStartSeconds) / unit));
   for (std::size_t i = 0; i < width; ++i) {
-    const long at = newest - static_cast<long>(width - 1 - i);
-    if (at < first) continue;
-    out[i] = positive[static_cast<std::size_t>(((at % length) + length) % length)];
+    const double at =
+        signal.keyingStartSeconds + static_cast<double>(newest - static_cast<long>(width - 1 - i)) * unit;
+    if (at < signal.firstSeconds - unit / 2) continue;
+    const double into = at - signal.keyingStartSeconds -
+                        std::floor((at - signal.keyingStartSeconds) / cycle) * cycle;
+    const auto u = static_cast<std::size_t>(std::floor(into / unit + 1e-6));
+    out[i] = u < positive.size() ? positive[u] : ' ';
   }
   return out;
 }

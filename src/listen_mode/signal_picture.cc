@@ -137,9 +137,11 @@ std::vector<LetterPlace> letterPlaces(const std::string& ident, const std::strin
 }
 
 // The marks of `keying` on the reading's own grid: repetitions from where one
-// starts, a unit of 1.2 / WPM seconds each, in strip columns.
+// starts, a unit of 1.2 / WPM seconds each, in strip columns. Between one
+// repetition and the next the tone is off, or on (`gapIsTone`: what a
+// negative beacon sends there).
 std::vector<ColumnSpan> gridMarks(const std::string& keying, const HeardSignal& signal,
-                                  const PictureWindow& window) {
+                                  const PictureWindow& window, bool gapIsTone) {
   std::vector<ColumnSpan> marks;
   const double unit = unitSeconds(signal);
   const double cycle = cycleOf(signal);
@@ -159,8 +161,19 @@ std::vector<ColumnSpan> gridMarks(const std::string& keying, const HeardSignal& 
                        (start + static_cast<double>(j) * unit - window.from) * perSecond});
       i = j;
     }
+    const double end = start + static_cast<double>(keying.size()) * unit;
+    if (gapIsTone && end < start + cycle)
+      marks.push_back({(end - window.from) * perSecond, (start + cycle - window.from) * perSecond});
   }
-  return marks;
+  // A mark that runs on into the next is one.
+  std::vector<ColumnSpan> joined;
+  for (const ColumnSpan& mark : marks) {
+    if (!joined.empty() && mark.from - joined.back().to < 0.5)
+      joined.back().to = std::max(joined.back().to, mark.to);
+    else
+      joined.push_back(mark);
+  }
+  return joined;
 }
 
 // From the reading's grid to where the strip shows the tone. A sender's
@@ -378,7 +391,7 @@ Picture signalPicture(const HeardSignal& signal, std::span<const float> samples,
   }
 
   const std::string positiveKeying = positive ? signal.keying : inverted(signal.keying);
-  const std::vector<ColumnSpan> heard = gridMarks(signal.keying, signal, window);
+  const std::vector<ColumnSpan> heard = gridMarks(signal.keying, signal, window, !positive);
   const int centreRow = static_cast<int>((topHz - signal.pitchHz) / (topHz - bottomHz) *
                                          layout::kStripRows);
   const int halfRows = static_cast<int>(std::max(15.0, signal.driftHz / 2) /
@@ -390,7 +403,7 @@ Picture signalPicture(const HeardSignal& signal, std::span<const float> samples,
                                    warp));
   if (!positive)
     picture.rows.push_back(keyingRow("positive", BarShade::kPositive,
-                                     gridMarks(positiveKeying, signal, window), warp));
+                                     gridMarks(positiveKeying, signal, window, false), warp));
   placeLetters(picture.rows.back(), positiveKeying, signal, window, warp, table);
   picture.footer = "heard " + (signal.heard.empty() ? std::string("?") : signal.heard) +
                    "    idents " + (signal.idents.empty() ? "-" : joined(signal.idents));

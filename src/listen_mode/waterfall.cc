@@ -68,7 +68,10 @@ void Waterfall::rowDone() {
   std::vector<float> sorted = row;
   std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
                    sorted.end());
-  const float floor = sorted[sorted.size() / 2];
+  // Never more than 45 dB below the row's loudest, so that the faint skirts
+  // of a strong tone over digital silence stay dark.
+  const float loudest = *std::max_element(row.begin(), row.end());
+  const float floor = std::max(sorted[sorted.size() / 2], loudest - 45);
   for (float& level : row) level -= floor;
   rows_.push_front(std::move(row));
   if (rows_.size() > rowsKept_) rows_.pop_back();
