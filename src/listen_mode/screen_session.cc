@@ -73,6 +73,7 @@ class ScreenSession {
                            [](const HeardSignal& s) { return !s.idents.empty(); })
                    ? 0
                    : 1;
+    if (!failure_.empty()) status = std::max(status, 2);
     return status;
   }
 
@@ -122,8 +123,13 @@ class ScreenSession {
     }
     finishReading();
     state_.ended = true;
-    if (const std::string damage = source_.failure(); !damage.empty())
-      state_.notice = "damaged after " + std::to_string(std::lround(heard_)) + " s (" + damage + ")";
+    // What was heard before the damage stands; the recording counts as unreadable.
+    if (const std::string damage = source_.failure(); !damage.empty()) {
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.1f", heard_);
+      state_.notice = "damaged after " + std::string(seconds) + " s (" + damage + ")";
+      failure_ = "varnolt: " + name_ + ": " + state_.notice;
+    }
     if (pictures_.on() &&
         !pictures_.fromRecording(report_.signals, open_, name_, &failure_)) {
       ending_ = Ending::kFailed;
@@ -242,8 +248,10 @@ class ScreenSession {
       return;
     }
     std::string why;
-    if (saved_.fromRecent(panel->signal, recent_, &why))
-      state_.notice = "Saved " + saved_.lastWritten();
+    // Into --picture's folder, numbered beside the pictures it takes.
+    PictureTaker& saver = pictures_.on() ? pictures_ : saved_;
+    if (saver.fromRecent(panel->signal, recent_, &why))
+      state_.notice = "Saved " + saver.lastWritten();
     else
       state_.notice = why.starts_with("varnolt: ") ? why.substr(9) : why;
   }
