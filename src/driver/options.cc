@@ -210,6 +210,10 @@ int checkListenOptions(const Options& options) {
         stderr);
     return 2;
   }
+  if (options.listen.screen && options.listen.files.size() > 1) {
+    std::fputs("varnolt: --screen plays one recording at a time (see --help)\n", stderr);
+    return 2;
+  }
   if (options.listen.screen && options.json) {
     std::fputs("varnolt: --screen shows what is heard; it does not go with --json (see --help)\n",
                stderr);

@@ -211,7 +211,10 @@ bool followingNew(const ListenScreenState& state) {
 }
 
 ScreenLine statusLine(const ListenScreenState& state) {
-  std::string text = (state.live ? " live " : " ") + state.source + "  " + clockTime(state.seconds);
+  // A recording by its name alone, so the line keeps room for the rest.
+  std::string name = state.source;
+  if (!state.live && name.find('/') != std::string::npos) name = name.substr(name.rfind('/') + 1);
+  std::string text = (state.live ? " live " : " ") + name + "  " + clockTime(state.seconds);
   if (state.fractionRead) text += printed(" (%.0f%%)", *state.fractionRead * 100);
   const std::size_t count = state.panels.size();
   text += printed("  %zu signal%s  level %.0f dB", count, count == 1 ? "" : "s",

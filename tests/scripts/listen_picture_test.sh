@@ -47,8 +47,15 @@ for c in "${cases[@]}"; do
     [ "$(cat "$work/err")" = "varnolt: --picture $folder: cannot write pictures there ($why)" ] ||
     fail "$folder: status $status, $(cat "$work/out") $(cat "$work/err")"
 done
-"$BIN" --picture "$work" >"$work/out" 2>"$work/err" </dev/null
-[ $? = 2 ] && grep -q "go with --listen" "$work/err" || fail "--picture alone: $(cat "$work/err")"
+# --picture and --screen where they do not go: one line, 2.
+for args in "--picture $work" "--screen" "--listen --screen --json" \
+  "--listen --screen $work/KRT.wav $work/DRE.wav" "--listen --picture" "--convert KRT --screen"; do
+  # shellcheck disable=SC2086
+  "$BIN" $args </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  [ "$status" = 2 ] && [ ! -s "$work/out" ] && [ "$(grep -c . "$work/err")" = 1 ] ||
+    fail "varnolt $args: status $status, stderr $(cat "$work/err")"
+done
 
 # A full disk (a file size limit: the write fails as on one): one line, 2,
 # and nothing left in the folder, under the picture's name or beside it.
