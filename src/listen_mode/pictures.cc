@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "listen_mode/listen_screen.h"
 #include "listen_mode/signal_picture.h"
 #include "morse/morse_table.h"
 #include "platform/picture/png_picture.h"
@@ -26,7 +27,13 @@ bool PictureTaker::fromRecent(const HeardSignal& signal, const RecentAudio& audi
   const auto missing = static_cast<std::size_t>(
       std::max(0.0, std::round((start - window.from) * audio.sampleRate())));
   samples.insert(samples.begin(), missing, 0.0F);
-  return write(signal, samples, audio.sampleRate(), window.from, window.to, failure);
+  auto drawn = std::find_if(live_.begin(), live_.end(), [&](const Drawn& d) {
+    return std::abs(d.pitchHz - signal.pitchHz) <= kSameToneHz && d.polarity == signal.polarity;
+  });
+  if (drawn == live_.end())
+    drawn = live_.insert(live_.end(), {signal.pitchHz, signal.polarity, newName(signal)});
+  drawn->pitchHz = signal.pitchHz;
+  return write(signal, drawn->name, samples, audio.sampleRate(), window.from, window.to, failure);
 }
 
 bool PictureTaker::fromRecording(std::span<const HeardSignal> signals, const OpenAudio& open,
@@ -52,19 +59,24 @@ bool PictureTaker::fromRecording(std::span<const HeardSignal> signals, const Ope
       samples.insert(samples.end(), block.begin() + static_cast<std::ptrdiff_t>(from),
                      block.begin() + static_cast<std::ptrdiff_t>(to));
     }
-    if (!write(signal, samples, rate, window.from, window.to, failure)) return false;
+    if (!write(signal, newName(signal), samples, rate, window.from, window.to, failure))
+      return false;
   }
   return true;
 }
 
-bool PictureTaker::write(const HeardSignal& signal, std::span<const float> samples, double rate,
-                         double from, double to, std::string* failure) {
+std::string PictureTaker::newName(const HeardSignal& signal) {
   const Beacon* beacon = beacons_.tuning ? listedBeacon(beacons_, signal) : nullptr;
   std::string name = pictureName(signal, beacon ? std::optional(beacon->khz) : std::nullopt);
-  // Two signals of one name in a run: the later one numbered.
   const std::string stem = name.substr(0, name.size() - 4);
   for (int n = 2; written_.contains(name); ++n) name = stem + "_" + std::to_string(n) + ".png";
   written_.insert(name);
+  return name;
+}
+
+bool PictureTaker::write(const HeardSignal& signal, const std::string& name,
+                         std::span<const float> samples, double rate, double from, double to,
+                         std::string* failure) {
   const Picture picture =
       signalPicture(signal, samples, rate, {from, to}, {source_, listedRow(beacons_, signal)},
                     builtInMorseTable());

@@ -24,8 +24,9 @@ class PictureTaker {
   PictureTaker(std::string directory, BeaconsAtHand beacons, std::string source);
   bool on() const { return !directory_.empty(); }
 
-  // A picture of `signal` from the audio kept. false, with the line that says
-  // why in *failure, when it cannot be written.
+  // A picture of `signal` from the audio kept; a later reading of the same
+  // tone (as the listener reads a beacon again) draws the same file anew.
+  // false, with the line that says why in *failure, when it cannot be written.
   bool fromRecent(const listen::HeardSignal& signal, const RecentAudio& audio,
                   std::string* failure);
   // Pictures of `signals`, the recording at `path` read again for each.
@@ -35,13 +36,24 @@ class PictureTaker {
   const std::string& lastWritten() const { return lastWritten_; }
 
  private:
-  bool write(const listen::HeardSignal& signal, std::span<const float> samples, double rate,
-             double from, double to, std::string* failure);
+  bool write(const listen::HeardSignal& signal, const std::string& name,
+             std::span<const float> samples, double rate, double from, double to,
+             std::string* failure);
+  // A name of its own for a picture of `signal`: two signals of one name in a
+  // run, the later one numbered.
+  std::string newName(const listen::HeardSignal& signal);
+
+  struct Drawn {
+    double pitchHz;
+    listen::Polarity polarity;
+    std::string name;
+  };
 
   std::string directory_;
   BeaconsAtHand beacons_;
   std::string source_;
   std::set<std::string> written_;
+  std::vector<Drawn> live_;  // the signals drawn from the audio kept
   std::string lastWritten_;
 };
 

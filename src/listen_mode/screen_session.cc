@@ -36,8 +36,7 @@ class ScreenSession {
  public:
   ScreenSession(const ListenOptions& options, const OpenAudio& open, ScreenDevices& devices,
                 AudioSource& source, std::string name, bool live, BeaconsAtHand beacons)
-      : options_(options),
-        open_(open),
+      : open_(open),
         devices_(devices),
         source_(source),
         name_(std::move(name)),
@@ -272,7 +271,6 @@ class ScreenSession {
     devices_.terminal.present(screen_);
   }
 
-  const ListenOptions& options_;
   const OpenAudio& open_;
   ScreenDevices& devices_;
   AudioSource& source_;

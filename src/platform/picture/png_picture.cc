@@ -178,6 +178,18 @@ std::string nameOf(const std::string& path) {
 
 }  // namespace
 
+// Fontconfig, which cairo's text loads, keeps what it allocated to the end
+// of the process: not this program's leak, under AddressSanitizer's leak check.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNOLT_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VARNOLT_ADDRESS_SANITIZER)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 std::optional<std::string> pictureDirectoryProblem(const std::string& directory) {
   struct stat status {};
   if (::stat(directory.c_str(), &status) != 0) return std::string(std::strerror(errno));
