@@ -4,15 +4,22 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "driver/options.h"
 #include "listen_mode/listen_mode.h"
+#include "listen_mode/pictures.h"
+#include "listen_mode/screen_session.h"
 #include "platform/audio_file/audio_file.h"
 #include "platform/exit_request.h"
 #include "platform/sound/pulse_source.h"
+#include "platform/sound/sound_output.h"
+#include "platform/system_clock.h"
+#include "platform/terminal/ncurses_terminal.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -22,6 +29,40 @@ int terminalColumns(int fd) {
   if (isatty(fd) != 1) return 0;
   winsize size{};
   return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+// --screen: the terminal, the clock and the trainer's tone player behind the
+// seam, and the listening screen on them.
+int screenMode(const varnolt::ListenOptions& listen) {
+  std::string error;
+  std::unique_ptr<varnolt::NcursesTerminal> terminal = varnolt::NcursesTerminal::open(&error);
+  if (!terminal) {
+    std::fprintf(stderr, "varnolt: %s\n", error.c_str());
+    return 2;
+  }
+  varnolt::SystemClock clock;
+  std::unique_ptr<varnolt::TonePlayer> tone;
+  std::function<void(std::string_view)> toneNotice;
+  varnolt::ScreenDevices devices{
+      *terminal, clock,
+      [&](std::function<void(std::string_view)> notice) -> varnolt::TonePlayer* {
+        toneNotice = std::move(notice);
+        if (!tone)
+          tone = varnolt::makeTonePlayer(
+              {}, [&](std::string_view line) { toneNotice(line); }, &error);
+        return tone.get();
+      },
+      [&] {
+        tone.reset();
+        terminal.reset();
+      }};
+  varnolt::SystemTextFiles texts;
+  varnolt::AudioFiles recordings;
+  varnolt::PulseInputs sources;
+  varnolt::AudioInputs& inputs = listen.files.empty()
+                                     ? static_cast<varnolt::AudioInputs&>(sources)
+                                     : static_cast<varnolt::AudioInputs&>(recordings);
+  return varnolt::listenScreenMode(listen, texts, inputs, devices, stdout, stderr);
 }
 
 }  // namespace
@@ -41,6 +82,14 @@ int main(int argc, char** argv) {
   varnolt::ListenOptions& listen = options.listen;
   listen.colour = !listen.json && isatty(STDOUT_FILENO) == 1 && std::getenv("NO_COLOR") == nullptr;
   listen.statusColumns = terminalColumns(STDERR_FILENO);
+  if (int status = varnolt::checkPictureDirectory(listen.pictureDirectory, stderr); status >= 0)
+    return status;
+  // A file size limit fails a picture's write (and is reported) rather than killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (listen.screen) {
+    varnolt::installExitSignals();
+    return screenMode(listen);
+  }
   varnolt::installExitSignals();
   varnolt::SystemTextFiles texts;
   if (!listen.files.empty()) {

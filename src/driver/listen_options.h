@@ -20,6 +20,11 @@ struct ListenOptions {
   // When the diagnostic stream is a terminal, its width: a progress line
   // (recordings) or a status line (live) is redrawn there. 0: none.
   int statusColumns = 0;
+  // --screen: the full-screen view of what is heard, a recording played at
+  // its own pace.
+  bool screen = false;
+  // --picture DIR: a PNG of each signal heard into DIR; empty: none.
+  std::string pictureDirectory;
 };
 
 }  // namespace varnolt

@@ -20,6 +20,7 @@ constexpr std::string_view kUsage =
     "       varnolt --convert IDENT\n"
     "       varnolt --render +IDENT|-IDENT --wav FILE [--repeats N] [--speed T] [--octave K]\n"
     "       varnolt --listen [--json] FILE... | --listen [--json] [--source NAME]\n"
+    "       (--listen: [--screen] [--picture DIR])\n"
     "       (--solve and --listen: [--beacons FILE [--khz F [--khz-tolerance T]]])\n"
     "       varnolt --help | --version\n"
     "Shows and sounds the negative keying of NDB idents.\n"
@@ -58,6 +59,13 @@ constexpr std::string_view kUsage =
     "  --source NAME      with --listen: record from the source NAME instead\n"
     "                     (\"pactl list short sources\" lists them; a monitor such as\n"
     "                     RECEIVER.monitor hears what that output plays)\n"
+    "  --screen           with --listen: a full-screen view of what is heard (a\n"
+    "                     waterfall, a panel per signal with its keying); a recording\n"
+    "                     is played at its own pace. Keys: q quits, p pauses,\n"
+    "                     Up/Down choose a signal, Enter sounds its positive, s saves\n"
+    "                     its picture\n"
+    "  --picture DIR      with --listen: a PNG picture of each signal heard into DIR:\n"
+    "                     its tone's spectrogram with the keying as read beneath\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "A beacon list is CSV (comma, semicolon or tab between fields) with a header row\n"
@@ -161,6 +169,14 @@ int parseOptions(int argc, char** argv, Options& options) {
       if (arg == "--octave") options.render.octave = *value;
     } else if (arg == "--listen") {
       options.listening = true;
+    } else if (arg == "--screen") {
+      options.listen.screen = true;
+    } else if (arg == "--picture") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fputs("varnolt: --picture needs a folder (see --help)\n", stderr);
+        return 2;
+      }
+      options.listen.pictureDirectory = argv[++i];
     } else if (arg == "--source") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
         std::fputs("varnolt: --source needs the name of a source (see --help)\n", stderr);
@@ -186,15 +202,28 @@ int checkListenOptions(const Options& options) {
                    printableText(options.listen.files.front()).c_str());
       return 2;
     }
-    if (!options.listen.source.empty()) {
-      std::fputs("varnolt: --source goes with --listen (see --help)\n", stderr);
+    if (!options.listen.source.empty() || options.listen.screen ||
+        !options.listen.pictureDirectory.empty()) {
+      std::fputs("varnolt: --source, --screen and --picture go with --listen (see --help)\n",
+                 stderr);
       return 2;
     }
     return -1;
   }
   if (options.mode || options.renderSettings || options.mute || options.wavPath ||
       !options.screenDumpPath.empty()) {
-    std::fputs("varnolt: --listen goes with --json, --source and --beacons only (see --help)\n",
+    std::fputs(
+        "varnolt: --listen goes with --json, --source, --beacons, --screen and --picture only "
+        "(see --help)\n",
+        stderr);
+    return 2;
+  }
+  if (options.listen.screen && options.listen.files.size() > 1) {
+    std::fputs("varnolt: --screen plays one recording at a time (see --help)\n", stderr);
+    return 2;
+  }
+  if (options.listen.screen && options.json) {
+    std::fputs("varnolt: --screen shows what is heard; it does not go with --json (see --help)\n",
                stderr);
     return 2;
   }

@@ -12,6 +12,7 @@
 #include "driver/command_line_modes.h"
 #include "driver/json_text.h"
 #include "listen/listener.h"
+#include "listen_mode/pictures.h"
 #include "morse/morse_table.h"
 #include "platform/exit_request.h"
 #include "screens/conversion.h"
@@ -203,6 +204,11 @@ std::string liveStatusText(const LiveStatus& status, int columns) {
   return text + keying.substr(keying.size() - std::min(keying.size(), room));
 }
 
+BeaconsAtHand beaconsAtHand(const std::optional<ListedBeacons>& listed) {
+  if (!listed) return {};
+  return {&listed->list, listed->tuning};
+}
+
 // What was written so far has gone out; otherwise false (nobody reads any
 // more, a full disk), with errno in *error (0 when the stream set none).
 bool flushed(std::FILE* out, int* error) {
@@ -270,6 +276,12 @@ int listenFilesMode(const ListenOptions& options, TextFiles& texts, AudioInputs&
       Listener listener(source->sampleRate(), table);
       listenThrough(*source, listener, path, progress);
       const ListenReport report = listener.finish();
+      PictureTaker pictures(options.pictureDirectory, beaconsAtHand(listed), path);
+      if (std::string failure;
+          !pictures.fromRecording(report.signals, recordings, path, &failure)) {
+        std::fprintf(err, "%s\n", printableText(failure).c_str());
+        return 2;
+      }
       if (options.json)
         writeJsonLine(out, reportJson("file", path, report.seconds, report.signals, listed));
       else
@@ -319,6 +331,9 @@ int listenLiveMode(const ListenOptions& options, TextFiles& texts, AudioInputs& 
   const MorseTable table = readMorseTable();
   Listener listener(source->sampleRate(), table);
   StatusLine status(err, options.statusColumns);
+  PictureTaker pictures(options.pictureDirectory, beaconsAtHand(listed), name);
+  std::optional<RecentAudio> recent;
+  if (pictures.on()) recent.emplace(source->sampleRate(), kRecentAudioSeconds);
   std::vector<float> block(kBlockSamples);
   double seconds = 0;
   double shownAt = -kStatusInterval;
@@ -326,8 +341,16 @@ int listenLiveMode(const ListenOptions& options, TextFiles& texts, AudioInputs& 
   try {
     for (std::size_t count; (count = source->read(block)) > 0;) {
       listener.feed(std::span<const float>(block.data(), count));
+      if (recent) recent->keep(std::span<const float>(block.data(), count));
       seconds += static_cast<double>(count) / source->sampleRate();
       const std::vector<HeardSignal> heard = listener.takeNew();
+      for (const HeardSignal& signal : heard) {
+        if (std::string failure; recent && !pictures.fromRecent(signal, *recent, &failure)) {
+          status.clear();
+          std::fprintf(err, "%s\n", failure.c_str());
+          return checkWritten(out, err, 2);
+        }
+      }
       if (!heard.empty()) {
         status.clear();
         if (options.json) writeJsonLine(out, reportJson("source", name, seconds, heard, listed));
@@ -358,6 +381,13 @@ int listenLiveMode(const ListenOptions& options, TextFiles& texts, AudioInputs& 
   if (exitStatus == 2)
     std::fprintf(err, "varnolt: Sound is off: %s\n", printableText(source->failure()).c_str());
   return checkWritten(out, err, exitStatus);
+}
+
+void writeListenSummary(std::FILE* out, const std::string& name, const ListenReport& report,
+                        bool colour, const BeaconList* list, const std::optional<Tuning>& tuning) {
+  std::optional<ListedBeacons> listed;
+  if (list != nullptr) listed = ListedBeacons{*list, tuning};
+  writeReport(out, name, report, colour, listed);
 }
 
 }  // namespace varnolt

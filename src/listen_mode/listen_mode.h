@@ -4,8 +4,14 @@
 
 #include <cstdio>
 
+#include <optional>
+#include <string>
+
+#include "beacons/beacon_list.h"
+#include "beacons/matching.h"
 #include "console/seam.h"
 #include "driver/listen_options.h"
+#include "listen/listener.h"
 
 namespace varnolt {
 
@@ -20,5 +26,9 @@ int listenFilesMode(const ListenOptions& options, TextFiles& texts, AudioInputs&
 // status, after the summary), or 2 when it cannot be opened or goes away.
 int listenLiveMode(const ListenOptions& options, TextFiles& texts, AudioInputs& sources,
                    std::FILE* out, std::FILE* err);
+
+// The text summary of one recording or live session, as these modes write it.
+void writeListenSummary(std::FILE* out, const std::string& name, const listen::ListenReport& report,
+                        bool colour, const BeaconList* list, const std::optional<Tuning>& tuning);
 
 }  // namespace varnolt
