@@ -25,6 +25,11 @@ constexpr double kSameCarrierHz = 30;
 // Beyond this many channels, carriers are not given one (a bounded cost
 // whatever the band holds).
 constexpr std::size_t kMostChannels = 200;
+// The tones a beacon keys, from its carrier.
+constexpr double kToneOffsetsHz[] = {-1050, -1020, -400, 400, 1020, 1050};
+// A neighbour's carrier and tone offsets are notched out of a channel, but
+// not within this of the channel's own.
+constexpr double kOwnToneHz = 40;
 // Audio handed to each channel's listener at a time.
 constexpr double kListenBlockSeconds = 1;
 // What the channels' listeners have read is asked this often (seconds of
@@ -89,6 +94,21 @@ struct BandListener::State {
         pool(std::max(1U, threads)),
         moving(8192) {}
 
+  // What of the beacon at `otherHz` the channel of the carrier at `ownHz`
+  // takes out: its carrier and tones within the channel, none where its own
+  // would be.
+  static std::vector<double> neighbourTones(double ownHz, double otherHz) {
+    std::vector<double> tones{otherHz};
+    for (double offset : kToneOffsetsHz) tones.push_back(otherHz + offset);
+    std::erase_if(tones, [&](double hz) {
+      if (std::abs(hz - ownHz) > kChannelReachHz + 50) return true;
+      if (std::abs(hz - ownHz) < kOwnToneHz) return true;
+      return std::any_of(std::begin(kToneOffsetsHz), std::end(kToneOffsetsHz),
+                         [&](double offset) { return std::abs(hz - ownHz - offset) < kOwnToneHz; });
+    });
+    return tones;
+  }
+
   void openChannels() {
     for (const Carrier& carrier : finder.recent()) {
       if (channels.size() >= kMostChannels) return;
@@ -97,7 +117,11 @@ struct BandListener::State {
         return std::abs(c.offsetHz - carrier.offsetHz) < kSameCarrierHz;
       });
       if (known) continue;
-      bank.open(carrier.offsetHz);
+      const std::size_t opened = bank.open(carrier.offsetHz);
+      for (std::size_t i = 0; i < channels.size(); ++i) {
+        bank.notch(opened, neighbourTones(carrier.offsetHz, channels[i].offsetHz));
+        bank.notch(i, neighbourTones(channels[i].offsetHz, carrier.offsetHz));
+      }
       channels.push_back({carrier.offsetHz,
                           std::make_unique<listen::Listener>(bank.audioRate(), table), false, 0, 0, {}});
     }

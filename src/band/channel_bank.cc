@@ -16,7 +16,11 @@ constexpr double kAudioRate = 8000;
 // The audio passband, with raised-cosine edges this wide: the filter's
 // impulse response stays well within the quarter block overlap-save leaves
 // either side.
-constexpr double kPassLowHz = 200, kPassHighHz = 3600, kEdgeHz = 150;
+constexpr double kPassLowHz = kCarrierPitchHz - kChannelReachHz;
+constexpr double kPassHighHz = kCarrierPitchHz + kChannelReachHz;
+constexpr double kEdgeHz = 100;
+// A notch takes out the bins within this of its frequency, and half of those next to them.
+constexpr double kNotchHz = 25;
 
 struct FftwFree {
   void operator()(void* p) const { fftwf_free(p); }
@@ -33,6 +37,7 @@ struct ChannelBank::State {
   struct Channel {
     std::ptrdiff_t firstBin;  // the recording's bin at the channel's 0 Hz, from the centre
     std::size_t firstBlock;
+    std::vector<float> mask;
     std::vector<float> audio;
   };
   std::size_t size;  // of the recording's transform; a block takes in half of it
@@ -94,8 +99,9 @@ struct ChannelBank::State {
       for (std::size_t m = 0; m < mask.size(); ++m) {
         const std::ptrdiff_t bin = channel.firstBin + static_cast<std::ptrdiff_t>(m);
         const bool inside = bin >= -whole / 2 && bin < whole / 2;
-        bins.get()[m] = inside && mask[m] > 0
-                            ? spectrum.get()[static_cast<std::size_t>((bin + whole) % whole)] * mask[m]
+        const float gain = channel.mask[m];
+        bins.get()[m] = inside && gain > 0
+                            ? spectrum.get()[static_cast<std::size_t>((bin + whole) % whole)] * gain
                             : std::complex<float>{};
       }
       fftwf_execute(inverse);
@@ -126,8 +132,21 @@ bool ChannelBank::fits(double offsetHz) const {
 std::size_t ChannelBank::open(double offsetHz) {
   State& s = *state_;
   const auto first = static_cast<std::ptrdiff_t>(std::lround((offsetHz - kCarrierPitchHz) / s.binHz));
-  s.channels.push_back({first, s.blocks, {}});
+  s.channels.push_back({first, s.blocks, s.mask, {}});
   return s.channels.size() - 1;
+}
+
+void ChannelBank::notch(std::size_t channel, std::span<const double> offsetsHz) {
+  State& s = *state_;
+  State::Channel& c = s.channels[channel];
+  for (double offset : offsetsHz) {
+    const double pitch = pitchOf(channel, offset);
+    for (std::size_t m = 0; m < c.mask.size(); ++m) {
+      const double apart = std::abs(static_cast<double>(m) * s.binHz - pitch);
+      if (apart <= kNotchHz) c.mask[m] = 0;
+      else if (apart <= kNotchHz + s.binHz) c.mask[m] = std::min(c.mask[m], s.mask[m] / 2);
+    }
+  }
 }
 
 std::size_t ChannelBank::channels() const { return state_->channels.size(); }

@@ -17,6 +17,9 @@ namespace varnolt::band {
 // Where a carrier sits in its channel's audio: 1020 Hz sidebands fall at
 // about 480 and 2520 Hz, within the listener's tone range either side.
 constexpr double kCarrierPitchHz = 1500;
+// How far either side of its carrier a channel reaches: past the 1050 Hz
+// tones and their keying.
+constexpr double kChannelReachHz = 1150;
 
 class ChannelBank {
  public:
@@ -32,6 +35,10 @@ class ChannelBank {
   // A new channel around the carrier at `offsetHz`; its index.
   std::size_t open(double offsetHz);
   std::size_t channels() const;
+  // Takes the frequencies `offsetsHz` from the centre out of channel
+  // `channel`'s audio from now on, each a notch some 60 Hz wide: the carriers
+  // and tones of its neighbours, which its own listener would read again.
+  void notch(std::size_t channel, std::span<const double> offsetsHz);
   // Where in the recording channel `channel`'s first audio sample is, in seconds.
   double startSeconds(std::size_t channel) const;
   // The pitch a frequency `offsetHz` from the centre has in channel `channel`'s audio.

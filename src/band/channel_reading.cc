@@ -18,10 +18,13 @@ bool overlap(const listen::HeardSignal& a, const listen::HeardSignal& b) {
   return a.firstSeconds <= b.lastSeconds && b.firstSeconds <= a.lastSeconds;
 }
 
-bool sameBeacon(const ChannelReading& reading, const listen::HeardSignal& signal) {
-  if (overlap(reading.heard, signal)) return true;
+bool sameIdent(const ChannelReading& reading, const listen::HeardSignal& signal) {
   return !signal.idents.empty() && !reading.heard.idents.empty() &&
          signal.idents.front() == reading.heard.idents.front();
+}
+
+bool sameBeacon(const ChannelReading& reading, const listen::HeardSignal& signal) {
+  return overlap(reading.heard, signal) || sameIdent(reading, signal);
 }
 
 }  // namespace
@@ -32,10 +35,14 @@ std::vector<ChannelReading> readChannel(std::span<const listen::HeardSignal> hea
   std::vector<ChannelReading> keyed, toned;
   for (const listen::HeardSignal& signal : heard) {
     const double apart = signal.pitchHz - carrierPitchHz;
+    const bool usual = nearUsualOffset(apart);
     const bool anotherCarrier = std::any_of(otherPitchesHz.begin(), otherPitchesHz.end(),
-        [&](double other) { return std::abs(signal.pitchHz - other) <= kKeyedCarrierHz; });
+        [&](double other) {
+          const double from = std::abs(signal.pitchHz - other);
+          return from <= kKeyedCarrierHz || (from <= kOtherCarrierHz && !usual);
+        });
     if (std::abs(apart) <= kKeyedCarrierHz) {
-      keyed.push_back({signal, Emission::kA1A, std::nullopt, std::nullopt});
+      keyed.push_back({signal, Emission::kA1A, std::nullopt, std::nullopt, std::nullopt});
       continue;
     }
     if (anotherCarrier || std::abs(apart) < kLowestToneOffsetHz ||
@@ -43,12 +50,19 @@ std::vector<ChannelReading> readChannel(std::span<const listen::HeardSignal> hea
       continue;
     const bool othersTone = std::any_of(otherPitchesHz.begin(), otherPitchesHz.end(),
         [&](double other) { return nearUsualOffset(signal.pitchHz - other); });
-    if (othersTone && !nearUsualOffset(apart)) continue;
+    if (othersTone && !usual) continue;
     const double offset = std::abs(apart);
     auto merged = std::find_if(toned.begin(), toned.end(),
                                [&](const ChannelReading& reading) { return sameBeacon(reading, signal); });
+    if (merged != toned.end() && !sameIdent(*merged, signal)) {
+      if (signal.confidence > merged->heard.confidence) {
+        *merged = {signal, Emission::kA2A, std::nullopt, std::nullopt, apart};
+        (apart < 0 ? merged->lsbHz : merged->usbHz) = offset;
+      }
+      continue;
+    }
     if (merged == toned.end()) {
-      ChannelReading reading{signal, Emission::kA2A, std::nullopt, std::nullopt};
+      ChannelReading reading{signal, Emission::kA2A, std::nullopt, std::nullopt, apart};
       (apart < 0 ? reading.lsbHz : reading.usbHz) = offset;
       toned.push_back(std::move(reading));
       continue;
@@ -59,6 +73,7 @@ std::vector<ChannelReading> readChannel(std::span<const listen::HeardSignal> hea
       const double first = std::min(merged->heard.firstSeconds, signal.firstSeconds);
       const double last = std::max(merged->heard.lastSeconds, signal.lastSeconds);
       merged->heard = signal;
+      merged->offsetHz = apart;
       merged->heard.firstSeconds = first;
       merged->heard.lastSeconds = last;
     } else {

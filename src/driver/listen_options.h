@@ -1,11 +1,13 @@
 // What --listen is asked to do, as the command line gives it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/beacon_marks.h"
+#include "platform/iq_source.h"
 
 namespace varnolt {
 
@@ -20,6 +22,17 @@ struct ListenOptions {
   // When the diagnostic stream is a terminal, its width: a progress line
   // (recordings) or a status line (live) is redrawn there. 0: none.
   int statusColumns = 0;
+  // I/Q recordings of the band: read as such with --iq (or when their names
+  // say so), with what their names and headers do not give.
+  bool iq = false;
+  std::optional<RawIqFormat> rawFormat;  // --format
+  std::optional<double> rateHz;          // --rate
+  std::optional<double> centreKhz;       // --centre-khz
+  std::optional<std::int64_t> startUtc;  // --start: when the recording began, seconds since 1970
+  std::optional<std::string> logPath;    // --log: a CSV log each beacon heard is added to
+  bool bandOptions() const {
+    return iq || rawFormat || rateHz || centreKhz || startUtc || logPath;
+  }
 };
 
 }  // namespace varnolt
