@@ -18,11 +18,15 @@ constexpr double kLongestBinHz = 1.6;
 constexpr double kRecentSeconds = 8;
 // A carrier stands this far above the noise of its bin (12 dB is a carrier
 // at about -17 dB in 2.5 kHz) and this far above the bins 20-40 Hz either
-// side (a keyer's splatter or a fading skirt is broad, a carrier is not).
+// side (a keyer's splatter is broad, a carrier is not).
 constexpr double kAboveNoiseDb = 12;
 constexpr double kAboveSkirtDb = 8;
 constexpr double kSkirtNearHz = 20, kSkirtFarHz = 40;
-// Two peaks closer than this are one carrier.
+// A peak is the highest bin within this either side (the window's main lobe
+// is 6 Hz either side), and a carrier is one when no stronger carrier is
+// within kApartHz: a keyed carrier's keying sidebands are not carriers, but a
+// weak carrier 20 Hz from a strong beacon's tone sideband is.
+constexpr double kPeakHz = 8;
 constexpr double kApartHz = 30;
 // The offsets a keyed tone sideband sits at, and how near a peak must be to
 // one to be taken for one; a sideband is at least 3 dB below its carrier.
@@ -108,15 +112,17 @@ Carrier carrierAt(std::span<const float> power, std::size_t i, float floor, doub
   return carrier;
 }
 
-// Mean power of the bins between `near` and `far` bins from `i`, both sides.
+// The median power of the bins between `near` and `far` bins from `i`, both
+// sides: another beacon's line among them leaves it be.
 double skirtPower(std::span<const float> power, std::size_t i, std::size_t near, std::size_t far) {
-  double sum = 0;
-  std::size_t count = 0;
+  std::vector<float> ring;
   for (std::size_t d = near; d <= far; ++d) {
-    if (i >= d) sum += power[i - d], ++count;
-    if (i + d < power.size()) sum += power[i + d], ++count;
+    if (i >= d) ring.push_back(power[i - d]);
+    if (i + d < power.size()) ring.push_back(power[i + d]);
   }
-  return count > 0 ? sum / static_cast<double>(count) : 0;
+  if (ring.empty()) return 0;
+  std::nth_element(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 2), ring.end());
+  return ring[ring.size() / 2];
 }
 
 bool atToneOffset(double apartHz) {
@@ -129,7 +135,7 @@ bool atToneOffset(double apartHz) {
 
 std::vector<Carrier> findCarriers(std::span<const float> power, double firstHz, double binHz) {
   const std::vector<float> floor = noiseFloor(power);
-  const auto guard = static_cast<std::size_t>(std::ceil(kApartHz / binHz));
+  const auto guard = static_cast<std::size_t>(std::ceil(kPeakHz / binHz));
   const auto near = static_cast<std::size_t>(std::round(kSkirtNearHz / binHz));
   const auto far = static_cast<std::size_t>(std::round(kSkirtFarHz / binHz));
   const double aboveNoise = fromDb(kAboveNoiseDb), aboveSkirt = fromDb(kAboveSkirtDb);
@@ -152,12 +158,14 @@ std::vector<Carrier> findCarriers(std::span<const float> power, double firstHz, 
   std::vector<float> kept;
   for (const Peak& peak : peaks) {
     const Carrier carrier = carrierAt(power, peak.bin, floor[peak.bin], firstHz, binHz);
-    bool sideband = false;
-    for (std::size_t k = 0; k < carriers.size(); ++k)
+    bool sideband = false, crowded = false;
+    for (std::size_t k = 0; k < carriers.size(); ++k) {
       if (kept[k] >= peak.power * fromDb(kSidebandBelowDb) &&
           atToneOffset(carrier.offsetHz - carriers[k].offsetHz))
         sideband = true;
-    if (sideband) continue;
+      if (std::abs(carrier.offsetHz - carriers[k].offsetHz) < kApartHz) crowded = true;
+    }
+    if (sideband || crowded) continue;
     carriers.push_back(carrier);
     kept.push_back(peak.power);
   }

@@ -39,6 +39,8 @@ TEST(FindCarriers, TellsCarriersFromSidebandsAndNoise) {
       {"a weaker peak 1000 Hz off is a carrier of its own", spectrumWith({{0, 30}, {1000, 20}}),
        {0, 1000}},
       {"a peak 400 Hz off no weaker is a carrier", spectrumWith({{0, 30}, {400, 29}}), {0, 400}},
+      {"a weak carrier 20 Hz from a strong beacon's sideband",
+       spectrumWith({{0, 40}, {1020, 32}, {1000, 20}}), {0, 1000}},
       {"below the threshold", spectrumWith({{0, 9}}), {}},
   };
   for (const PeaksCase& c : cases) {

@@ -89,6 +89,21 @@ HeardBeacon beaconOf(const BandSignal& signal, double centreHz, const std::optio
     beacon.row = *ident.beacons.front();
     break;
   }
+  // A keying read as a negative's whose own look is an ident the list holds
+  // here is that beacon sent positive: the list tells the polarity the
+  // keying alone left open.
+  if (!beacon.row && heard.polarity == Polarity::kNegative && !heard.heard.empty()) {
+    const std::string asHeard[] = {heard.heard};
+    const std::vector<IdentBeacons> positive =
+        matchIdents(*list, asHeard, Tuning{beacon.khz, kListKhz});
+    if (!positive.empty() && !positive.front().beacons.empty()) {
+      beacon.ident = positive.front().ident;
+      beacon.row = *positive.front().beacons.front();
+      beacon.signal.reading.heard.polarity = Polarity::kPositive;
+      beacon.signal.reading.heard.idents = {beacon.ident};
+      beacon.marked = positive;
+    }
+  }
   if (beacon.row) {
     if (heard.cycleSeconds > 0)
       if (const auto cycle = compareCycle(heard.cycleSeconds, *beacon.row))
