@@ -200,19 +200,44 @@ std::vector<BandSignal> BandListener::finish() {
   s.bank.feed(silence);
   s.listen();
   s.pool.run(s.channels.size(), [&s](std::size_t i) { s.channels[i].report = s.channels[i].listener->finish(); });
-  std::vector<BandSignal> signals;
+  // What each channel hears as its own carrier keyed.
+  const auto overlap = [](const listen::HeardSignal& a, const listen::HeardSignal& b) {
+    return a.firstSeconds <= b.lastSeconds && b.firstSeconds <= a.lastSeconds;
+  };
+  std::vector<std::vector<const listen::HeardSignal*>> keyed(s.channels.size());
+  for (std::size_t j = 0; j < s.channels.size(); ++j)
+    for (const listen::HeardSignal& signal : s.channels[j].report.signals)
+      if (!signal.idents.empty() &&
+          std::abs(signal.pitchHz - s.bank.pitchOf(j, s.channels[j].offsetHz)) <= kKeyedCarrierHz)
+        keyed[j].push_back(&signal);
+  std::vector<std::vector<ChannelReading>> readings(s.channels.size());
   for (std::size_t i = 0; i < s.channels.size(); ++i) {
-    const State::Channel& channel = s.channels[i];
     std::vector<double> others;
+    std::vector<listen::HeardSignal> own;
     for (std::size_t j = 0; j < s.channels.size(); ++j)
       if (j != i) others.push_back(s.bank.pitchOf(i, s.channels[j].offsetHz));
+    // A tone that a neighbour's own channel reads as its keyed carrier, ident
+    // and time alike, is the neighbour's, wherever its pitch falls here.
+    for (const listen::HeardSignal& signal : s.channels[i].report.signals) {
+      bool theirs = false;
+      for (std::size_t j = 0; j < s.channels.size() && !theirs; ++j) {
+        if (j == i || signal.idents.empty()) continue;
+        for (const listen::HeardSignal* k : keyed[j])
+          if (k->idents.front() == signal.idents.front() && overlap(*k, signal)) theirs = true;
+      }
+      if (!theirs) own.push_back(signal);
+    }
+    readings[i] = readChannel(own, s.bank.pitchOf(i, s.channels[i].offsetHz), others);
+  }
+  std::vector<BandSignal> signals;
+  const double end = static_cast<double>(s.fed) / s.rate;
+  for (std::size_t i = 0; i < s.channels.size(); ++i) {
+    const State::Channel& channel = s.channels[i];
     const double start = s.bank.startSeconds(i);
     const std::optional<Carrier> measured = s.finder.measured(channel.offsetHz, kMeasureWithinHz);
     const Carrier carrier = measured.value_or(Carrier{channel.offsetHz, 0});
-    for (ChannelReading& reading :
-         readChannel(channel.report.signals, s.bank.pitchOf(i, channel.offsetHz), others)) {
+    for (ChannelReading& reading : readings[i]) {
       listen::HeardSignal& heard = reading.heard;
-      const double end = static_cast<double>(s.fed) / s.rate;
       heard.firstSeconds = std::clamp(heard.firstSeconds + start, 0.0, end);
       heard.lastSeconds = std::clamp(heard.lastSeconds + start, 0.0, end);
       heard.keyingStartSeconds += start;

@@ -7,7 +7,7 @@ namespace varnolt::band {
 namespace {
 
 constexpr double kUsualOffsetsHz[] = {400, 1020, 1050};
-constexpr double kUsualNearHz = 15;
+constexpr double kUsualNearHz = 20;
 
 bool nearUsualOffset(double apartHz) {
   return std::any_of(std::begin(kUsualOffsetsHz), std::end(kUsualOffsetsHz),
@@ -36,11 +36,11 @@ std::vector<ChannelReading> readChannel(std::span<const listen::HeardSignal> hea
   for (const listen::HeardSignal& signal : heard) {
     const double apart = signal.pitchHz - carrierPitchHz;
     const bool usual = nearUsualOffset(apart);
-    const bool anotherCarrier = std::any_of(otherPitchesHz.begin(), otherPitchesHz.end(),
-        [&](double other) {
-          const double from = std::abs(signal.pitchHz - other);
-          return from <= kKeyedCarrierHz || (from <= kOtherCarrierHz && !usual);
-        });
+    // At one of this carrier's usual offsets a tone is its own, however near
+    // another carrier: beacons 1 kHz apart put a 1020 Hz tone 20 Hz from the
+    // neighbour's carrier, and the listener's pitch of it may lean that way.
+    const bool anotherCarrier = !usual && std::any_of(otherPitchesHz.begin(), otherPitchesHz.end(),
+        [&](double other) { return std::abs(signal.pitchHz - other) <= kOtherCarrierHz; });
     if (std::abs(apart) <= kKeyedCarrierHz) {
       keyed.push_back({signal, Emission::kA1A, std::nullopt, std::nullopt, std::nullopt});
       continue;
@@ -81,12 +81,19 @@ std::vector<ChannelReading> readChannel(std::span<const listen::HeardSignal> hea
       merged->heard.lastSeconds = std::max(merged->heard.lastSeconds, signal.lastSeconds);
     }
   }
-  // A keyed carrier has no tone sidebands: what seemed one beside it is its
-  // own keying heard off its pitch, or a neighbour's.
-  std::erase_if(toned, [&](const ChannelReading& reading) {
-    return std::any_of(keyed.begin(), keyed.end(),
-                       [&](const ChannelReading& k) { return overlap(k.heard, reading.heard); });
-  });
+  // A carrier is keyed or carries a keyed tone, not both at once: of the two
+  // readings, the less confident is its neighbour's keying heard off pitch.
+  const auto outweighed = [](const std::vector<ChannelReading>& by) {
+    return [&by](const ChannelReading& reading) {
+      return std::any_of(by.begin(), by.end(), [&](const ChannelReading& other) {
+        return overlap(other.heard, reading.heard) &&
+               other.heard.confidence > reading.heard.confidence;
+      });
+    };
+  };
+  const std::vector<ChannelReading> keyedBefore = keyed;
+  std::erase_if(keyed, outweighed(toned));
+  std::erase_if(toned, outweighed(keyedBefore));
   keyed.insert(keyed.end(), std::make_move_iterator(toned.begin()),
                std::make_move_iterator(toned.end()));
   return keyed;

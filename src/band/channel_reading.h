@@ -25,9 +25,9 @@ struct ChannelReading {
 
 // A keyed tone this near the carrier's pitch is the carrier itself keyed.
 constexpr double kKeyedCarrierHz = 10;
-// A keyed tone this near another carrier is that one's keying (what is left
-// of it beside the notch its channel takes it out with), unless it sits at
-// one of this carrier's usual tone offsets.
+// A keyed tone this near another carrier is that one's keying (or what is
+// left of it beside the notch its channel takes it out with), unless it sits
+// at one of this carrier's usual tone offsets.
 constexpr double kOtherCarrierHz = 60;
 // A2A tone offsets lie in this range (400, 1020 and 1050 Hz are the usual).
 constexpr double kLowestToneOffsetHz = 250, kHighestToneOffsetHz = 1300;

@@ -46,11 +46,15 @@ TEST(ReadChannel, NamesWhatBelongsToTheCarrierOnly) {
        {1000}, {}},
       {"our 1020 Hz tone beside a neighbour 1000 Hz off is ours", {heard(2520, "KRT")}, {2500},
        {{"KRT", Emission::kA2A, 0, 1020}}},
+      {"even when its pitch leans to the neighbour's carrier", {heard(490, "ATU")}, {498},
+       {{"ATU", Emission::kA2A, 1010, 0}}},
       {"of two sidebands reading two idents the more confident is kept",
        {heard(1100, "AB", 0.6), heard(2520, "CD", 0.9)}, {}, {{"CD", Emission::kA2A, 0, 1020}}},
       {"too near the carrier to be a tone", {heard(1600, "XX")}, {}, {}},
-      {"a sideband beside a keyed carrier is its keying", {heard(1500, "AB"), heard(1900, "AB")},
-       {}, {{"AB", Emission::kA1A, 0, 0}}},
+      {"a sideband beside a keyed carrier is its keying",
+       {heard(1500, "AB", 0.9), heard(1900, "AB", 0.8)}, {}, {{"AB", Emission::kA1A, 0, 0}}},
+      {"a keyed carrier less sure than the tone beside it is a neighbour's keying",
+       {heard(1500, "EEE", 0.3), heard(450, "FCB", 0.9)}, {}, {{"FCB", Emission::kA2A, 1050, 0}}},
   };
   for (const ReadingCase& c : cases) {
     const std::vector<ChannelReading> readings = readChannel(c.heard, carrier, c.others);
