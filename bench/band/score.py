@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Scores varnolt's --json reading of a generated band against its truth.
 
-  score.py TRUTH.csv RESULT.json [--seconds S --wall W --rss KB]
+  score.py TRUTH.csv RESULT.json [--seconds S --wall W --cpu C --rss KB]
 
 A beacon is named when a signal within 0.015 kHz of it reads its ident;
 found/total by carrier-to-noise; a confident wrong reading is one at 0.6 or
@@ -59,6 +59,10 @@ def main():
                   f"cnr {b['cnr_db']} daid {b['daid']} qsb {b['qsb_db']}")
     if "--seconds" in args and "--wall" in args:
         print(f"  time ratio {float(args['--seconds']) / float(args['--wall']):.1f}x real time")
+    if "--seconds" in args and "--cpu" in args:
+        # What two cores of their own would give: the CPU time shared between them.
+        print(f"  CPU {float(args['--cpu']):.1f} s, {2 * float(args['--seconds']) / float(args['--cpu']):.1f}x "
+              f"real time on two cores fully used")
     if "--rss" in args:
         print(f"  max RSS {int(args['--rss']) / 1024:.1f} MB")
 

@@ -29,12 +29,11 @@ for rate in 96000 192000; do
   mkdir -p "$dir/$rate"
   wav=$("$build/band_gen" "$rate" "$seconds" "$dir/$rate" "$seed")
   echo "== $rate Hz I/Q, $seconds s, cores $cores"
-  start=$(date +%s.%N)
-  taskset -c "$cores" /usr/bin/time -f "%M" -o "$dir/$rate/rss" \
+  # Wall and CPU seconds (user + system) and the largest resident set, in kB.
+  taskset -c "$cores" /usr/bin/time -f "%e %U %S %M" -o "$dir/$rate/time" \
     "$build/varnolt-listen" --listen --json --beacons "$dir/$rate/list.csv" "$wav" \
     >"$dir/$rate/result.json" || true
-  end=$(date +%s.%N)
-  wall=$(python3 -c "print($end - $start)")
+  read -r wall user system rss < <(tail -1 "$dir/$rate/time")
   python3 bench/band/score.py "$dir/$rate/truth.csv" "$dir/$rate/result.json" \
-    --seconds "$seconds" --wall "$wall" --rss "$(tail -1 "$dir/$rate/rss")"
+    --seconds "$seconds" --wall "$wall" --cpu "$(python3 -c "print($user + $system)")" --rss "$rss"
 done
