@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
   std::FILE* truth = std::fopen((dir + "/truth.csv").c_str(), "w");
   std::FILE* list = std::fopen((dir + "/list.csv").c_str(), "w");
   if (!truth || !list) return 1;
-  std::fputs("khz,ident,emission,polarity,daid,lsb,usb,tone_hz,cnr_db,qsb_db,cycle_s,listed\n", truth);
+  std::fputs("khz,ident,emission,polarity,daid,lsb,usb,tone_hz,cnr_db,qsb_db,cycle_s,listed\n",
+             truth);
   std::fputs("KHz,ID,Location,Sec,LSB,USB\n", list);
   for (int i = 0; i < kBeacons; ++i) {
     const BandBeacon& b = beacons[static_cast<std::size_t>(i)];
@@ -105,8 +106,8 @@ int main(int argc, char** argv) {
     const bool listed = i != kBeacons - 1;  // the last is unlisted
     std::fprintf(truth, "%.3f,%s,%s,%s,%d,%d,%d,%.0f,%.1f,%.1f,%.2f,%d\n", khz,
                  b.keying.ident.c_str(), b.a2a ? "A2A" : "A1A",
-                 b.keying.negative ? "negative" : "positive", b.keying.daid ? 1 : 0,
-                 b.a2a && b.lsb, b.a2a && b.usb, b.toneHz, b.cnrDb, b.qsbDb, cycle, listed);
+                 b.keying.negative ? "negative" : "positive", b.keying.daid ? 1 : 0, b.a2a && b.lsb,
+                 b.a2a && b.usb, b.toneHz, b.cnrDb, b.qsbDb, cycle, listed);
     if (!listed) continue;
     const std::string lsb = b.a2a && b.lsb ? std::to_string(static_cast<int>(b.toneHz)) : "";
     const std::string usb = b.a2a && b.usb ? std::to_string(static_cast<int>(b.toneHz)) : "";
@@ -119,9 +120,10 @@ int main(int argc, char** argv) {
     do slot = std::uniform_int_distribution<int>(-half, half)(random);
     while (taken.count(slot));
     taken.insert(slot);
-    const std::string ident = i < 2 ? beacons[static_cast<std::size_t>(i)].keying.ident
-                                    : randomIdent(random, used);
-    std::fprintf(list, "%.1f,%s,Silent %d,,,\n", (kCentreHz + slot * 500.0) / 1000, ident.c_str(), i);
+    const std::string ident =
+        i < 2 ? beacons[static_cast<std::size_t>(i)].keying.ident : randomIdent(random, used);
+    std::fprintf(list, "%.1f,%s,Silent %d,,,\n", (kCentreHz + slot * 500.0) / 1000, ident.c_str(),
+                 i);
   }
   std::fclose(truth);
   std::fclose(list);

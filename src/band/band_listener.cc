@@ -90,7 +90,8 @@ struct BandListener::State {
         table(morse),
         finder(sampleRate),
         bank(sampleRate),
-        delay(std::min(kLookBackMaxSamples, static_cast<std::size_t>(sampleRate * kLookBackSeconds))),
+        delay(
+            std::min(kLookBackMaxSamples, static_cast<std::size_t>(sampleRate * kLookBackSeconds))),
         pool(std::max(1U, threads)),
         moving(8192) {}
 
@@ -123,7 +124,11 @@ struct BandListener::State {
         bank.notch(i, neighbourTones(channels[i].offsetHz, carrier.offsetHz));
       }
       channels.push_back({carrier.offsetHz,
-                          std::make_unique<listen::Listener>(bank.audioRate(), table), false, 0, 0, {}});
+                          std::make_unique<listen::Listener>(bank.audioRate(), table),
+                          false,
+                          0,
+                          0,
+                          {}});
     }
   }
 
@@ -164,7 +169,8 @@ void BandListener::feed(std::span<const std::complex<float>> iq) {
   while (!iq.empty()) {
     // Up to the next search, and no more than the delay has room for.
     const std::size_t room = s.delay.capacity() - s.delay.size();
-    std::size_t take = std::min({iq.size(), searchEvery - s.sinceSearch, std::max<std::size_t>(room, 1)});
+    std::size_t take =
+        std::min({iq.size(), searchEvery - s.sinceSearch, std::max<std::size_t>(room, 1)});
     if (room == 0) {
       s.channelise(std::min(s.delay.size(), searchEvery));
       continue;
@@ -187,8 +193,9 @@ double BandListener::secondsFed() const { return static_cast<double>(state_->fed
 std::size_t BandListener::channels() const { return state_->channels.size(); }
 
 std::size_t BandListener::beaconsSoFar() const {
-  return static_cast<std::size_t>(std::count_if(state_->channels.begin(), state_->channels.end(),
-                                                [](const State::Channel& c) { return c.identRead; }));
+  return static_cast<std::size_t>(
+      std::count_if(state_->channels.begin(), state_->channels.end(),
+                    [](const State::Channel& c) { return c.identRead; }));
 }
 
 std::vector<BandSignal> BandListener::finish() {
@@ -199,7 +206,8 @@ std::vector<BandSignal> BandListener::finish() {
   std::vector<std::complex<float>> silence(static_cast<std::size_t>(s.rate * 0.05) + 1);
   s.bank.feed(silence);
   s.listen();
-  s.pool.run(s.channels.size(), [&s](std::size_t i) { s.channels[i].report = s.channels[i].listener->finish(); });
+  s.pool.run(s.channels.size(),
+             [&s](std::size_t i) { s.channels[i].report = s.channels[i].listener->finish(); });
   // What each channel hears as its own carrier keyed.
   const auto overlap = [](const listen::HeardSignal& a, const listen::HeardSignal& b) {
     return a.firstSeconds <= b.lastSeconds && b.firstSeconds <= a.lastSeconds;
@@ -244,9 +252,8 @@ std::vector<BandSignal> BandListener::finish() {
       signals.push_back({carrier.offsetHz, carrier.cnrDb, std::move(reading)});
     }
   }
-  std::sort(signals.begin(), signals.end(), [](const BandSignal& a, const BandSignal& b) {
-    return a.offsetHz < b.offsetHz;
-  });
+  std::sort(signals.begin(), signals.end(),
+            [](const BandSignal& a, const BandSignal& b) { return a.offsetHz < b.offsetHz; });
   return signals;
 }
 

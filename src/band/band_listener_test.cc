@@ -7,7 +7,8 @@
 namespace varnolt::band {
 namespace {
 
-synth::BandBeacon beacon(const char* ident, double offsetHz, bool a2a, bool negative, double cnrDb) {
+synth::BandBeacon beacon(const char* ident, double offsetHz, bool a2a, bool negative,
+                         double cnrDb) {
   synth::BandBeacon b;
   b.keying.ident = ident;
   b.keying.negative = negative;

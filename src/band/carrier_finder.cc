@@ -69,7 +69,8 @@ std::vector<float> noiseFloor(std::span<const float> power) {
     const std::size_t last = b + 1 == blocks ? power.size() : first + kFloorBlock;
     scratch.assign(power.begin() + static_cast<std::ptrdiff_t>(first),
                    power.begin() + static_cast<std::ptrdiff_t>(last));
-    std::nth_element(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2),
+    std::nth_element(scratch.begin(),
+                     scratch.begin() + static_cast<std::ptrdiff_t>(scratch.size() / 2),
                      scratch.end());
     medians[b] = scratch[scratch.size() / 2];
   }
@@ -121,7 +122,8 @@ double skirtPower(std::span<const float> power, std::size_t i, std::size_t near,
     if (i + d < power.size()) ring.push_back(power[i + d]);
   }
   if (ring.empty()) return 0;
-  std::nth_element(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 2), ring.end());
+  std::nth_element(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 2),
+                   ring.end());
   return ring[ring.size() / 2];
 }
 
@@ -148,12 +150,14 @@ std::vector<Carrier> findCarriers(std::span<const float> power, double firstHz, 
     const float p = power[i];
     if (p < floor[i] * aboveNoise || p < power[i - 1] || p < power[i + 1]) continue;
     bool highest = true;
-    for (std::size_t j = i >= guard ? i - guard : 0; j <= std::min(power.size() - 1, i + guard); ++j)
+    for (std::size_t j = i >= guard ? i - guard : 0; j <= std::min(power.size() - 1, i + guard);
+         ++j)
       if (power[j] > p || (power[j] == p && j < i)) highest = false;
     if (!highest || p < skirtPower(power, i, near, far) * aboveSkirt) continue;
     peaks.push_back({i, p});
   }
-  std::sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.power > b.power; });
+  std::sort(peaks.begin(), peaks.end(),
+            [](const Peak& a, const Peak& b) { return a.power > b.power; });
   std::vector<Carrier> carriers;
   std::vector<float> kept;
   for (const Peak& peak : peaks) {
@@ -256,7 +260,8 @@ std::optional<Carrier> CarrierFinder::measured(double offsetHz, double withinHz)
   // A stretch around the carrier, wide enough for its noise floor.
   const std::ptrdiff_t span = std::max<std::ptrdiff_t>(reach, 400);
   const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, centre - span);
-  const std::ptrdiff_t last = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(s.size) - 1, centre + span);
+  const std::ptrdiff_t last =
+      std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(s.size) - 1, centre + span);
   if (first >= last) return std::nullopt;
   std::vector<float> local(static_cast<std::size_t>(last - first + 1));
   for (std::size_t j = 0; j < local.size(); ++j)
@@ -268,7 +273,8 @@ std::optional<Carrier> CarrierFinder::measured(double offsetHz, double withinHz)
   const float floor = std::max(sorted[sorted.size() / 2], 1e-30F);
   std::size_t best = 0;
   bool any = false;
-  for (std::ptrdiff_t j = std::max(first, centre - reach); j <= std::min(last, centre + reach); ++j) {
+  for (std::ptrdiff_t j = std::max(first, centre - reach); j <= std::min(last, centre + reach);
+       ++j) {
     const auto at = static_cast<std::size_t>(j - first);
     if (!any || local[at] > local[best]) best = at, any = true;
   }

@@ -35,12 +35,15 @@ TEST(FindCarriers, TellsCarriersFromSidebandsAndNoise) {
       {"one carrier", spectrumWith({{0, 30}}), {0}},
       {"neighbours 500 Hz apart", spectrumWith({{0, 30}, {500, 25}}), {0, 500}},
       {"a weaker peak 1020 Hz off is a tone sideband",
-       spectrumWith({{0, 30}, {1020, 20}, {-1020, 21}}), {0}},
-      {"a weaker peak 1000 Hz off is a carrier of its own", spectrumWith({{0, 30}, {1000, 20}}),
+       spectrumWith({{0, 30}, {1020, 20}, {-1020, 21}}),
+       {0}},
+      {"a weaker peak 1000 Hz off is a carrier of its own",
+       spectrumWith({{0, 30}, {1000, 20}}),
        {0, 1000}},
       {"a peak 400 Hz off no weaker is a carrier", spectrumWith({{0, 30}, {400, 29}}), {0, 400}},
       {"a weak carrier 20 Hz from a strong beacon's sideband",
-       spectrumWith({{0, 40}, {1020, 32}, {1000, 20}}), {0, 1000}},
+       spectrumWith({{0, 40}, {1020, 32}, {1000, 20}}),
+       {0, 1000}},
       {"below the threshold", spectrumWith({{0, 9}}), {}},
   };
   for (const PeaksCase& c : cases) {
@@ -60,7 +63,8 @@ TEST(CarrierFinder, MeasuresACarrierBetweenBinsInNoise) {
   // 10 dB carrier to noise in 2.5 kHz: noise power 2e-4 over 48 kHz.
   const double amplitude = std::sqrt(2e-4 * 2500 / rate * 10);
   for (std::size_t n = 0; n < iq.size(); ++n)
-    iq[n] = std::complex<float>(std::polar(amplitude, 2 * std::numbers::pi * hz * static_cast<double>(n) / rate)) +
+    iq[n] = std::complex<float>(
+                std::polar(amplitude, 2 * std::numbers::pi * hz * static_cast<double>(n) / rate)) +
             std::complex<float>(noise(random), noise(random));
   finder.feed(iq);
   const std::vector<Carrier> recent = finder.recent();

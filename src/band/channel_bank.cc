@@ -48,7 +48,7 @@ struct ChannelBank::State {
   std::unique_ptr<std::complex<float>, FftwFree> bins;
   std::unique_ptr<float, FftwFree> samples;
   fftwf_plan forward = nullptr, inverse = nullptr;
-  std::vector<std::complex<float>> pending;  // the newest half block, filling
+  std::vector<std::complex<float>> pending;   // the newest half block, filling
   std::vector<std::complex<float>> previous;  // the half block before it
   std::vector<Channel> channels;
   std::size_t blocks = 0;
@@ -72,9 +72,9 @@ struct ChannelBank::State {
     spectrum.reset(allocate(size));
     bins.reset(allocate(kAudioSize / 2 + 1));
     samples.reset(static_cast<float*>(fftwf_malloc(sizeof(float) * kAudioSize)));
-    forward = fftwf_plan_dft_1d(static_cast<int>(size), reinterpret_cast<fftwf_complex*>(input.get()),
-                                reinterpret_cast<fftwf_complex*>(spectrum.get()), FFTW_FORWARD,
-                                FFTW_ESTIMATE);
+    forward = fftwf_plan_dft_1d(
+        static_cast<int>(size), reinterpret_cast<fftwf_complex*>(input.get()),
+        reinterpret_cast<fftwf_complex*>(spectrum.get()), FFTW_FORWARD, FFTW_ESTIMATE);
     inverse = fftwf_plan_dft_c2r_1d(static_cast<int>(kAudioSize),
                                     reinterpret_cast<fftwf_complex*>(bins.get()), samples.get(),
                                     FFTW_ESTIMATE);
@@ -107,7 +107,8 @@ struct ChannelBank::State {
       fftwf_execute(inverse);
       // A shift by an odd number of bins turns the phase over from one half
       // block to the next.
-      const float sign = (channel.firstBin * static_cast<std::ptrdiff_t>(blocks)) % 2 != 0 ? -1.0F : 1.0F;
+      const float sign =
+          (channel.firstBin * static_cast<std::ptrdiff_t>(blocks)) % 2 != 0 ? -1.0F : 1.0F;
       // The zero-phase filter's output is whole in the middle half of the block.
       const float* out = samples.get() + kAudioSize / 4;
       for (std::size_t p = 0; p < kAudioSize / 2; ++p) channel.audio.push_back(sign * out[p]);
@@ -131,7 +132,8 @@ bool ChannelBank::fits(double offsetHz) const {
 
 std::size_t ChannelBank::open(double offsetHz) {
   State& s = *state_;
-  const auto first = static_cast<std::ptrdiff_t>(std::lround((offsetHz - kCarrierPitchHz) / s.binHz));
+  const auto first =
+      static_cast<std::ptrdiff_t>(std::lround((offsetHz - kCarrierPitchHz) / s.binHz));
   s.channels.push_back({first, s.blocks, s.mask, {}});
   return s.channels.size() - 1;
 }
@@ -143,8 +145,10 @@ void ChannelBank::notch(std::size_t channel, std::span<const double> offsetsHz) 
     const double pitch = pitchOf(channel, offset);
     for (std::size_t m = 0; m < c.mask.size(); ++m) {
       const double apart = std::abs(static_cast<double>(m) * s.binHz - pitch);
-      if (apart <= kNotchHz) c.mask[m] = 0;
-      else if (apart <= kNotchHz + s.binHz) c.mask[m] = std::min(c.mask[m], s.mask[m] / 2);
+      if (apart <= kNotchHz)
+        c.mask[m] = 0;
+      else if (apart <= kNotchHz + s.binHz)
+        c.mask[m] = std::min(c.mask[m], s.mask[m] / 2);
     }
   }
 }

@@ -10,8 +10,9 @@ constexpr double kUsualOffsetsHz[] = {400, 1020, 1050};
 constexpr double kUsualNearHz = 20;
 
 bool nearUsualOffset(double apartHz) {
-  return std::any_of(std::begin(kUsualOffsetsHz), std::end(kUsualOffsetsHz),
-                     [&](double offset) { return std::abs(std::abs(apartHz) - offset) <= kUsualNearHz; });
+  return std::any_of(std::begin(kUsualOffsetsHz), std::end(kUsualOffsetsHz), [&](double offset) {
+    return std::abs(std::abs(apartHz) - offset) <= kUsualNearHz;
+  });
 }
 
 bool overlap(const listen::HeardSignal& a, const listen::HeardSignal& b) {
@@ -39,8 +40,10 @@ std::vector<ChannelReading> readChannel(std::span<const listen::HeardSignal> hea
     // At one of this carrier's usual offsets a tone is its own, however near
     // another carrier: beacons 1 kHz apart put a 1020 Hz tone 20 Hz from the
     // neighbour's carrier, and the listener's pitch of it may lean that way.
-    const bool anotherCarrier = !usual && std::any_of(otherPitchesHz.begin(), otherPitchesHz.end(),
-        [&](double other) { return std::abs(signal.pitchHz - other) <= kOtherCarrierHz; });
+    const bool anotherCarrier =
+        !usual && std::any_of(otherPitchesHz.begin(), otherPitchesHz.end(), [&](double other) {
+          return std::abs(signal.pitchHz - other) <= kOtherCarrierHz;
+        });
     if (std::abs(apart) <= kKeyedCarrierHz) {
       keyed.push_back({signal, Emission::kA1A, std::nullopt, std::nullopt, std::nullopt});
       continue;
@@ -48,12 +51,14 @@ std::vector<ChannelReading> readChannel(std::span<const listen::HeardSignal> hea
     if (anotherCarrier || std::abs(apart) < kLowestToneOffsetHz ||
         std::abs(apart) > kHighestToneOffsetHz)
       continue;
-    const bool othersTone = std::any_of(otherPitchesHz.begin(), otherPitchesHz.end(),
-        [&](double other) { return nearUsualOffset(signal.pitchHz - other); });
+    const bool othersTone =
+        std::any_of(otherPitchesHz.begin(), otherPitchesHz.end(),
+                    [&](double other) { return nearUsualOffset(signal.pitchHz - other); });
     if (othersTone && !usual) continue;
     const double offset = std::abs(apart);
-    auto merged = std::find_if(toned.begin(), toned.end(),
-                               [&](const ChannelReading& reading) { return sameBeacon(reading, signal); });
+    auto merged = std::find_if(toned.begin(), toned.end(), [&](const ChannelReading& reading) {
+      return sameBeacon(reading, signal);
+    });
     if (merged != toned.end() && !sameIdent(*merged, signal)) {
       if (signal.confidence > merged->heard.confidence) {
         *merged = {signal, Emission::kA2A, std::nullopt, std::nullopt, apart};

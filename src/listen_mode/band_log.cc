@@ -33,7 +33,9 @@ std::string when(const std::optional<std::int64_t>& utc, double seconds) {
 
 }  // namespace
 
-std::string logHeader() { return "Date,Time,KHz,ID,Polarity,LSB,USB,Sec,SNR,First,Last,Location\n"; }
+std::string logHeader() {
+  return "Date,Time,KHz,ID,Polarity,LSB,USB,Sec,SNR,First,Last,Location\n";
+}
 
 std::string logLine(const LogRow& row) {
   const auto offset = [](const std::optional<double>& hz) {

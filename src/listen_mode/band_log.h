@@ -10,7 +10,7 @@ namespace varnolt {
 
 struct LogRow {
   std::optional<std::int64_t> firstUtc, lastUtc;  // nothing: the start is not known
-  double firstSeconds = 0, lastSeconds = 0;        // from the recording's start
+  double firstSeconds = 0, lastSeconds = 0;       // from the recording's start
   double khz = 0;
   std::string ident;
   bool negative = false;

@@ -50,7 +50,9 @@ double rounded(double value, int places) {
   return std::round(value * scale) / scale;
 }
 
-std::string isoUtc(std::int64_t seconds) { return utcDate(seconds) + "T" + utcClock(seconds) + "Z"; }
+std::string isoUtc(std::int64_t seconds) {
+  return utcDate(seconds) + "T" + utcClock(seconds) + "Z";
+}
 
 // What the command line, the file's header and its name give, in that order.
 struct Recording {
@@ -63,9 +65,9 @@ struct Recording {
 struct HeardBeacon {
   BandSignal signal;
   double khz = 0;
-  std::string ident;                    // empty: none read
-  std::optional<Beacon> row;   // the list's, when it holds the ident near the kHz
-  std::vector<IdentBeacons> marked;     // with a list: each ident with its rows near the kHz
+  std::string ident;                 // empty: none read
+  std::optional<Beacon> row;         // the list's, when it holds the ident near the kHz
+  std::vector<IdentBeacons> marked;  // with a list: each ident with its rows near the kHz
   std::optional<bool> cycleAgrees, lsbAgrees, usbAgrees;
 };
 
@@ -77,7 +79,8 @@ std::optional<bool> offsetAgrees(const std::optional<double>& measured,
   return std::abs(*measured - *listed) <= kPitchToleranceHz;
 }
 
-HeardBeacon beaconOf(const BandSignal& signal, double centreHz, const std::optional<BeaconList>& list) {
+HeardBeacon beaconOf(const BandSignal& signal, double centreHz,
+                     const std::optional<BeaconList>& list) {
   HeardBeacon beacon{signal, (centreHz + signal.offsetHz) / 1000, {}, {}, {}, {}, {}, {}};
   const HeardSignal& heard = signal.reading.heard;
   if (!heard.idents.empty()) beacon.ident = heard.idents.front();
@@ -186,12 +189,15 @@ std::string disagreements(const HeardBeacon& beacon) {
     if (agrees && !*agrees) text += (text.empty() ? "" : "; ") + what;
   };
   if (beacon.row) {
-    add(beacon.cycleAgrees, printed("cycle %.1f s is not the list's %.1f s",
-                                    heardOf(beacon).cycleSeconds, beacon.row->cycleSeconds.value_or(0)));
-    add(beacon.lsbAgrees, printed("LSB %.0f Hz is not the list's %.0f Hz",
-                                  beacon.signal.reading.lsbHz.value_or(0), beacon.row->lsbHz.value_or(0)));
-    add(beacon.usbAgrees, printed("USB %.0f Hz is not the list's %.0f Hz",
-                                  beacon.signal.reading.usbHz.value_or(0), beacon.row->usbHz.value_or(0)));
+    add(beacon.cycleAgrees,
+        printed("cycle %.1f s is not the list's %.1f s", heardOf(beacon).cycleSeconds,
+                beacon.row->cycleSeconds.value_or(0)));
+    add(beacon.lsbAgrees,
+        printed("LSB %.0f Hz is not the list's %.0f Hz", beacon.signal.reading.lsbHz.value_or(0),
+                beacon.row->lsbHz.value_or(0)));
+    add(beacon.usbAgrees,
+        printed("USB %.0f Hz is not the list's %.0f Hz", beacon.signal.reading.usbHz.value_or(0),
+                beacon.row->usbHz.value_or(0)));
   }
   return text;
 }
@@ -213,16 +219,16 @@ void writeTable(std::FILE* out, const std::string& name, double seconds, const R
     const auto when = [&](double s) {
       return recording.startUtc ? utcClock(*recording.startUtc + std::llround(s)) : clockTime(s);
     };
-    std::string line = printed(
-        "  %8.2f  %-6s %-8s %-8s %-4s %5s %5s %6s %5.1f %5.2f  %-17s", beacon.khz,
-        beacon.ident.empty() ? "?" : beacon.ident.c_str(),
-        heard.heard.empty() ? "?" : heard.heard.c_str(),
-        std::string(polarityName(heard.polarity)).c_str(),
-        std::string(emissionName(reading.emission)).c_str(), offset(reading.lsbHz).c_str(),
-        offset(reading.usbHz).c_str(),
-        heard.cycleSeconds > 0 ? printed("%.1f", heard.cycleSeconds).c_str() : "-",
-        beacon.signal.cnrDb, heard.confidence,
-        (when(heard.firstSeconds) + "-" + when(heard.lastSeconds)).c_str());
+    std::string line =
+        printed("  %8.2f  %-6s %-8s %-8s %-4s %5s %5s %6s %5.1f %5.2f  %-17s", beacon.khz,
+                beacon.ident.empty() ? "?" : beacon.ident.c_str(),
+                heard.heard.empty() ? "?" : heard.heard.c_str(),
+                std::string(polarityName(heard.polarity)).c_str(),
+                std::string(emissionName(reading.emission)).c_str(), offset(reading.lsbHz).c_str(),
+                offset(reading.usbHz).c_str(),
+                heard.cycleSeconds > 0 ? printed("%.1f", heard.cycleSeconds).c_str() : "-",
+                beacon.signal.cnrDb, heard.confidence,
+                (when(heard.firstSeconds) + "-" + when(heard.lastSeconds)).c_str());
     if (listed) line += beacon.row ? "  " + beaconMark(*beacon.row) : "  not listed";
     while (!line.empty() && line.back() == ' ') line.pop_back();
     std::fprintf(out, "%s\n", line.c_str());
@@ -236,7 +242,8 @@ void writeTable(std::FILE* out, const std::string& name, double seconds, const R
 bool appendLog(const std::string& path, const Recording& recording,
                const std::vector<HeardBeacon>& beacons, std::string* why) {
   std::error_code error;
-  const bool fresh = !std::filesystem::exists(path, error) || std::filesystem::file_size(path, error) == 0;
+  const bool fresh =
+      !std::filesystem::exists(path, error) || std::filesystem::file_size(path, error) == 0;
   std::FILE* file = std::fopen(path.c_str(), "a");
   if (file == nullptr) {
     *why = std::strerror(errno);
@@ -367,11 +374,15 @@ int listenBandMode(const ListenOptions& options, const OpenIq& openIq, std::FILE
     }
     const IqRecordingFacts facts = source->facts();
     Recording recording{*request, 0, options.startUtc};
-    if (options.centreKhz) recording.centreHz = *options.centreKhz * 1000;
-    else if (facts.centreHz) recording.centreHz = *facts.centreHz;
-    else if (name.centreHz) recording.centreHz = *name.centreHz;
+    if (options.centreKhz)
+      recording.centreHz = *options.centreKhz * 1000;
+    else if (facts.centreHz)
+      recording.centreHz = *facts.centreHz;
+    else if (name.centreHz)
+      recording.centreHz = *name.centreHz;
     else {
-      std::fprintf(err, "varnolt: %s: the centre frequency is not known: give it with --centre-khz\n",
+      std::fprintf(err,
+                   "varnolt: %s: the centre frequency is not known: give it with --centre-khz\n",
                    path.c_str());
       worst = 2;
       continue;
@@ -417,8 +428,9 @@ int listenBandMode(const ListenOptions& options, const OpenIq& openIq, std::FILE
                                            : nlohmann::ordered_json(nullptr)},
           {"signals", std::move(signals)},
       };
-      std::fprintf(out, "%s\n",
-                   report.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+      std::fprintf(
+          out, "%s\n",
+          report.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
     } else {
       writeTable(out, path, seconds, recording, beacons, list.has_value());
     }

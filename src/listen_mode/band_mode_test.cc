@@ -103,7 +103,8 @@ TEST(ListenBandMode, ReportsEachBeaconByKhzAndLogsItOnceARun) {
   a1a.offsetHz = 0;
   a1a.a2a = false;
   const double rate = 16000;
-  const std::vector<std::complex<float>> iq = band::synth::renderBand(table, rate, 30, {a2a, a1a}, 5);
+  const std::vector<std::complex<float>> iq =
+      band::synth::renderBand(table, rate, 30, {a2a, a1a}, 5);
   const std::string list = tempPath(".csv"), log = tempPath(".csv");
   std::ofstream(list) << "KHz,ID,Location,Sec,LSB,USB\n350.5,KRT,Kirton,4.0,1020,1020\n";
   ListenOptions options;
@@ -116,9 +117,8 @@ TEST(ListenBandMode, ReportsEachBeaconByKhzAndLogsItOnceARun) {
   };
   for (int run = 0; run < 2; ++run) {
     options.json = run == 1;
-    const Output got = capture([&](std::FILE* out, std::FILE* err) {
-      return listenBandMode(options, open, out, err, 2);
-    });
+    const Output got = capture(
+        [&](std::FILE* out, std::FILE* err) { return listenBandMode(options, open, out, err, 2); });
     EXPECT_EQ(got.status, 0) << got.err;
     if (run == 0) {
       std::istringstream lines(got.out);
@@ -130,10 +130,12 @@ TEST(ListenBandMode, ReportsEachBeaconByKhzAndLogsItOnceARun) {
       EXPECT_TRUE(line.starts_with("    350.00  SRT    SRT      positive A1A")) << line;
       EXPECT_TRUE(line.ends_with("not listed")) << line;
       std::getline(lines, line);
-      EXPECT_TRUE(line.starts_with("    350.50  KRT    KRT      positive A2A   1020  1020")) << line;
+      EXPECT_TRUE(line.starts_with("    350.50  KRT    KRT      positive A2A   1020  1020"))
+          << line;
       EXPECT_TRUE(line.ends_with("350.5 kHz  Kirton")) << line;
       std::getline(lines, line);
-      EXPECT_NE(line.find("cycle"), std::string::npos) << "the listed 4.0 s cycle is wrong: " << line;
+      EXPECT_NE(line.find("cycle"), std::string::npos)
+          << "the listed 4.0 s cycle is wrong: " << line;
     } else {
       const nlohmann::json report = nlohmann::json::parse(got.out);
       ASSERT_EQ(report["signals"].size(), 2U);
@@ -145,9 +147,9 @@ TEST(ListenBandMode, ReportsEachBeaconByKhzAndLogsItOnceARun) {
       EXPECT_EQ(krt["beacon"]["cycle_agrees"], false);
       EXPECT_EQ(krt["beacon"]["usb_agrees"], true);
       EXPECT_EQ(krt["utc_start"].get<std::string>().substr(0, 17), "2026-12-31T22:15:");
-      for (const char* key : {"pitch_hz", "wpm", "tempo", "polarity", "repeats", "snr_db",
-                              "keying", "heard", "idents", "confidence", "start_s", "end_s",
-                              "utc_end", "offset_hz"})
+      for (const char* key :
+           {"pitch_hz", "wpm", "tempo", "polarity", "repeats", "snr_db", "keying", "heard",
+            "idents", "confidence", "start_s", "end_s", "utc_end", "offset_hz"})
         EXPECT_TRUE(krt.contains(key)) << key;
     }
   }

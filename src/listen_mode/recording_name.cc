@@ -18,7 +18,8 @@ std::string lower(std::string_view text) {
 }
 
 bool allDigits(std::string_view text) {
-  return !text.empty() && std::ranges::all_of(text, [](unsigned char c) { return std::isdigit(c); });
+  return !text.empty() &&
+         std::ranges::all_of(text, [](unsigned char c) { return std::isdigit(c); });
 }
 
 std::optional<double> number(std::string_view text) {
@@ -33,7 +34,8 @@ std::optional<double> number(std::string_view text) {
 // "350000Hz", "350kHz", "0.35MHz": the frequency in Hz.
 std::optional<double> frequency(std::string_view token) {
   const std::string low = lower(token);
-  for (const auto& [unit, scale] : {std::pair{"mhz", 1e6}, std::pair{"khz", 1e3}, std::pair{"hz", 1.0}}) {
+  for (const auto& [unit, scale] :
+       {std::pair{"mhz", 1e6}, std::pair{"khz", 1e3}, std::pair{"hz", 1.0}}) {
     const std::string_view suffix = unit;
     if (low.size() > suffix.size() && low.ends_with(suffix))
       if (const auto value = number(std::string_view(low).substr(0, low.size() - suffix.size())))
@@ -64,8 +66,10 @@ RecordingName readRecordingName(std::string_view path) {
   const std::vector<std::string_view> parts = tokens(stem);
 
   if (extension == "cu8" || extension == "u8") name.raw = RawIqFormat::kCu8;
-  if (extension == "cs16" || extension == "s16" || extension == "sc16") name.raw = RawIqFormat::kCs16;
-  if (extension == "cf32" || extension == "fc32" || extension == "cfile") name.raw = RawIqFormat::kCf32;
+  if (extension == "cs16" || extension == "s16" || extension == "sc16")
+    name.raw = RawIqFormat::kCs16;
+  if (extension == "cf32" || extension == "fc32" || extension == "cfile")
+    name.raw = RawIqFormat::kCf32;
 
   // gqrx_20261231_221500_350000_96000_fc.raw: UTC, centre, rate, complex float.
   if (parts.size() >= 6 && lower(parts[0]) == "gqrx" && allDigits(parts[3]) &&

@@ -70,8 +70,7 @@ std::size_t BandSynth::samples() const { return state_->total; }
 std::size_t BandSynth::render(std::span<std::complex<float>> out) {
   State& s = *state_;
   const std::size_t count = std::min(out.size(), s.total - s.done);
-  for (std::size_t n = 0; n < count; ++n)
-    out[n] = {s.noise(s.random), s.noise(s.random)};
+  for (std::size_t n = 0; n < count; ++n) out[n] = {s.noise(s.random), s.noise(s.random)};
   for (std::size_t b = 0; b < s.beacons.size(); ++b) {
     const BandBeacon& beacon = s.beacons[b];
     const std::vector<float>& envelope = s.envelopes[b];
@@ -82,10 +81,12 @@ std::size_t BandSynth::render(std::span<std::complex<float>> out) {
       const double time = static_cast<double>(s.done + n) / s.rate;
       const double at = time * kEnvelopeRate;
       const auto i = std::min(static_cast<std::size_t>(at), envelope.size() - 2);
-      const double key = envelope[i] + (at - static_cast<double>(i)) * (envelope[i + 1] - envelope[i]);
+      const double key =
+          envelope[i] + (at - static_cast<double>(i)) * (envelope[i + 1] - envelope[i]);
       const double fade = std::pow(
-          10.0, beacon.qsbDb / 40 *
-                    std::sin(2 * std::numbers::pi * time / beacon.qsbPeriodSeconds + s.qsbPhase[b]));
+          10.0,
+          beacon.qsbDb / 40 *
+              std::sin(2 * std::numbers::pi * time / beacon.qsbPeriodSeconds + s.qsbPhase[b]));
       const double phase = s.carrierPhase[b] + carrierStep * static_cast<double>(s.done + n);
       std::complex<double> value;
       if (!beacon.a2a) {

@@ -23,8 +23,7 @@ constexpr float kLargestSample = 1000;
 class UniqueFd {
  public:
   UniqueFd(int fd, bool owned) : fd_(fd), owned_(owned) {}
-  UniqueFd(UniqueFd&& other) noexcept
-      : fd_(std::exchange(other.fd_, -1)), owned_(other.owned_) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)), owned_(other.owned_) {}
   UniqueFd& operator=(UniqueFd&&) = delete;
   ~UniqueFd() {
     if (fd_ >= 0 && owned_) ::close(fd_);
@@ -36,13 +35,18 @@ class UniqueFd {
   bool owned_;
 };
 
-float sane(float x) { return std::isfinite(x) ? std::clamp(x, -kLargestSample, kLargestSample) : 0.0F; }
+float sane(float x) {
+  return std::isfinite(x) ? std::clamp(x, -kLargestSample, kLargestSample) : 0.0F;
+}
 
 std::size_t bytesPerFrame(RawIqFormat format) {
   switch (format) {
-    case RawIqFormat::kCu8: return 2;
-    case RawIqFormat::kCs16: return 4;
-    case RawIqFormat::kCf32: return 8;
+    case RawIqFormat::kCu8:
+      return 2;
+    case RawIqFormat::kCs16:
+      return 4;
+    case RawIqFormat::kCf32:
+      return 8;
   }
   return 8;
 }
@@ -50,7 +54,10 @@ std::size_t bytesPerFrame(RawIqFormat format) {
 class RawSource final : public IqSource {
  public:
   RawSource(UniqueFd fd, RawIqFormat format, double rate, std::optional<std::uint64_t> bytes)
-      : fd_(std::move(fd)), format_(format), rate_(rate), frameBytes_(bytesPerFrame(format)),
+      : fd_(std::move(fd)),
+        format_(format),
+        rate_(rate),
+        frameBytes_(bytesPerFrame(format)),
         buffer_(kBlockFrames * frameBytes_) {
     if (bytes) {
       frames_ = *bytes / frameBytes_;
@@ -221,7 +228,8 @@ class WavSource final : public IqSource {
     const unsigned hour = word(bytes, 8), minute = word(bytes, 10), second = word(bytes, 12);
     if (year >= 1980 && year <= 2200 && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
         hour < 24 && minute < 60 && second < 61)
-      facts_.startUtc = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+      facts_.startUtc =
+          daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     const std::uint32_t centre = static_cast<std::uint32_t>(word(bytes, 32)) |
                                  (static_cast<std::uint32_t>(word(bytes, 34)) << 16);
     if (centre > 0) facts_.centreHz = centre;

@@ -29,13 +29,15 @@ class TempFile {
 };
 
 void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::complex<float>> readAll(IqSource& source) {
   std::vector<std::complex<float>> all, block(1000);
-  for (std::size_t got; (got = source.read(block)) > 0;) all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+  for (std::size_t got; (got = source.read(block)) > 0;)
+    all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
   return all;
 }
 
