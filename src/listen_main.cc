@@ -1,9 +1,11 @@
 // varnolt-listen: --listen, run by varnolt in its place with the same command
 // line, so that only this program carries the listener and its DSP and sound
 // file libraries.
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +13,13 @@
 #include <string>
 
 #include "driver/options.h"
+#include "listen_mode/band_mode.h"
 #include "listen_mode/listen_mode.h"
 #include "listen_mode/pictures.h"
 #include "listen_mode/screen_session.h"
 #include "platform/audio_file/audio_file.h"
 #include "platform/exit_request.h"
+#include "platform/iq_file/iq_file.h"
 #include "platform/sound/pulse_source.h"
 #include "platform/sound/sound_output.h"
 #include "platform/system_clock.h"
@@ -29,6 +33,14 @@ int terminalColumns(int fd) {
   if (isatty(fd) != 1) return 0;
   winsize size{};
   return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+// The cores this process may run on: one thread each shares the band's channels.
+unsigned usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
 }
 
 // --screen: the terminal, the clock and the trainer's tone player behind the
@@ -90,8 +102,31 @@ int main(int argc, char** argv) {
     varnolt::installExitSignals();
     return screenMode(listen);
   }
-  varnolt::installExitSignals();
   varnolt::SystemTextFiles texts;
+  if (!listen.files.empty()) {
+    // I/Q recordings of the band, or audio: the names (or --iq) say which.
+    const auto iq =
+        std::count_if(listen.files.begin(), listen.files.end(),
+                      [&](const std::string& f) { return varnolt::readsAsIq(listen, f); });
+    if (iq == 0 && listen.bandOptions()) {
+      std::fputs(
+          "varnolt: --format, --rate, --centre-khz, --start and --log are for I/Q "
+          "recordings (--iq) (see --help)\n",
+          stderr);
+      return 2;
+    }
+    if (static_cast<std::size_t>(iq) < listen.files.size() && iq > 0) {
+      std::fputs(
+          "varnolt: give I/Q recordings and audio recordings in runs of their own "
+          "(see --help)\n",
+          stderr);
+      return 2;
+    }
+    if (iq > 0)
+      return varnolt::listenBandMode(listen, texts, varnolt::openIqFile, stdout, stderr,
+                                     usableCores());
+  }
+  varnolt::installExitSignals();
   if (!listen.files.empty()) {
     varnolt::AudioFiles recordings;
     return varnolt::listenFilesMode(listen, texts, recordings, stdout, stderr);

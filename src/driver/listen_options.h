@@ -1,11 +1,13 @@
 // What --listen is asked to do, as the command line gives it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "driver/beacon_marks.h"
+#include "console/iq_source.h"
 
 namespace varnolt {
 
@@ -25,6 +27,17 @@ struct ListenOptions {
   bool screen = false;
   // --picture DIR: a PNG of each signal heard into DIR; empty: none.
   std::string pictureDirectory;
+  // I/Q recordings of the band: read as such with --iq (or when their names
+  // say so), with what their names and headers do not give.
+  bool iq = false;
+  std::optional<RawIqFormat> rawFormat;  // --format
+  std::optional<double> rateHz;          // --rate
+  std::optional<double> centreKhz;       // --centre-khz
+  std::optional<std::int64_t> startUtc;  // --start: when the recording began, seconds since 1970
+  std::optional<std::string> logPath;    // --log: a CSV log each beacon heard is added to
+  bool bandOptions() const {
+    return iq || rawFormat || rateHz || centreKhz || startUtc || logPath;
+  }
 };
 
 }  // namespace varnolt

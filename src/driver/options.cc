@@ -10,6 +10,7 @@
 
 #include "beacons/value_bounds.h"
 #include "console/printable_text.h"
+#include "driver/utc_time.h"
 
 namespace varnolt {
 namespace {
@@ -20,6 +21,8 @@ constexpr std::string_view kUsage =
     "       varnolt --convert IDENT\n"
     "       varnolt --render +IDENT|-IDENT --wav FILE [--repeats N] [--speed T] [--octave K]\n"
     "       varnolt --listen [--json] FILE... | --listen [--json] [--source NAME]\n"
+    "       varnolt --listen [--iq] [--format F] [--rate HZ] [--centre-khz F] [--start TIME]\n"
+    "               [--log FILE.csv] [--json] IQFILE... | -\n"
     "       (--listen: [--screen] [--picture DIR])\n"
     "       (--solve and --listen: [--beacons FILE [--khz F [--khz-tolerance T]]])\n"
     "       varnolt --help | --version\n"
@@ -66,6 +69,18 @@ constexpr std::string_view kUsage =
     "                     its picture\n"
     "  --picture DIR      with --listen: a PNG picture of each signal heard into DIR:\n"
     "                     its tone's spectrogram with the keying as read beneath\n"
+    "  --iq               with --listen: the recordings are I/Q of a stretch of the\n"
+    "                     band (two-channel WAV, I first; names with _IQ, _RF or\n"
+    "                     gqrx's, and raw .cu8, .cs16, .cf32 files, are so without\n"
+    "                     it): every beacon carrier is found and read, with its kHz\n"
+    "  -                  with --listen: read standard input (WAV, or raw with --rate)\n"
+    "  --format F         a raw I/Q recording's samples: cu8, cs16 or cf32\n"
+    "  --rate HZ          a raw I/Q recording's sample rate\n"
+    "  --centre-khz F     the frequency the receiver was tuned to, when the file's\n"
+    "                     name or header does not say\n"
+    "  --start TIME       when the recording began, UTC (2026-12-31T22:15:00Z)\n"
+    "  --log FILE.csv     add a row for each beacon heard to the log FILE.csv\n"
+    "                     (written with a header row when new)\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "A beacon list is CSV (comma, semicolon or tab between fields) with a header row\n"
@@ -153,7 +168,7 @@ int parseOptions(int argc, char** argv, Options& options) {
         return 2;
       }
       ++i;
-      (arg == "--khz" ? options.khz : options.khzTolerance) = *value;
+      (arg == "--khz" ? options.khz : options.khzTolerance) = value;
     } else if (arg == "--json") {
       options.json = true;
     } else if (arg == "--repeats" || arg == "--speed" || arg == "--octave") {
@@ -183,7 +198,44 @@ int parseOptions(int argc, char** argv, Options& options) {
         return 2;
       }
       options.listen.source = argv[++i];
-    } else if (!arg.starts_with("-")) {
+    } else if (arg == "--iq") {
+      options.listen.iq = true;
+    } else if (arg == "--rate" || arg == "--centre-khz") {
+      const std::optional<double> value = i + 1 < argc ? decimalNumber(argv[i + 1]) : std::nullopt;
+      if (!value || *value <= 0) {
+        std::fprintf(stderr, "varnolt: %s needs a number of %s (see --help)\n", argv[i],
+                     arg == "--rate" ? "samples a second, e.g. 96000" : "kHz, e.g. 350");
+        return 2;
+      }
+      ++i;
+      (arg == "--rate" ? options.listen.rateHz : options.listen.centreKhz) = value;
+    } else if (arg == "--start") {
+      const std::optional<std::int64_t> start =
+          i + 1 < argc ? readUtcTime(argv[i + 1]) : std::nullopt;
+      if (!start) {
+        std::fputs("varnolt: --start needs a UTC time, e.g. 2026-12-31T22:15:00Z (see --help)\n",
+                   stderr);
+        return 2;
+      }
+      ++i;
+      options.listen.startUtc = start;
+    } else if (arg == "--log") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fputs("varnolt: --log needs a file name (see --help)\n", stderr);
+        return 2;
+      }
+      options.listen.logPath = argv[++i];
+    } else if (arg == "--format") {
+      const std::string_view format = i + 1 < argc ? argv[i + 1] : "";
+      if (format == "cu8") options.listen.rawFormat = RawIqFormat::kCu8;
+      else if (format == "cs16") options.listen.rawFormat = RawIqFormat::kCs16;
+      else if (format == "cf32") options.listen.rawFormat = RawIqFormat::kCf32;
+      else {
+        std::fputs("varnolt: --format needs cu8, cs16 or cf32 (see --help)\n", stderr);
+        return 2;
+      }
+      ++i;
+    } else if (arg == "-" || !arg.starts_with("-")) {
       options.listen.files.emplace_back(arg);
     } else {
       std::fprintf(stderr, "varnolt: unknown option '%s' (see --help)\n",
@@ -208,6 +260,12 @@ int checkListenOptions(const Options& options) {
                  stderr);
       return 2;
     }
+    if (options.listen.bandOptions()) {
+      std::fputs("varnolt: --iq, --format, --rate, --centre-khz, --start and --log go with "
+                 "--listen (see --help)\n",
+                 stderr);
+      return 2;
+    }
     return -1;
   }
   if (options.mode || options.renderSettings || options.mute || options.wavPath ||
@@ -224,6 +282,12 @@ int checkListenOptions(const Options& options) {
   }
   if (options.listen.screen && options.json) {
     std::fputs("varnolt: --screen shows what is heard; it does not go with --json (see --help)\n",
+               stderr);
+    return 2;
+  }
+  if (options.listen.files.empty() && options.listen.bandOptions()) {
+    std::fputs("varnolt: --iq, --format, --rate, --centre-khz, --start and --log read "
+               "recordings, not the live input (see --help)\n",
                stderr);
     return 2;
   }

@@ -199,4 +199,9 @@ std::unique_ptr<AudioSource> openAudioFile(const std::string& path, std::string*
   return openAudioFd(fd, why);
 }
 
+std::unique_ptr<AudioSource> AudioFiles::open(const std::string& path, std::string* why) {
+  if (path == "-") return openAudioFd(dup(STDIN_FILENO), why);
+  return openAudioFile(path, why);
+}
+
 }  // namespace varnolt

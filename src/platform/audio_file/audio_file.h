@@ -22,12 +22,10 @@ std::unique_ptr<AudioSource> openAudioFile(const std::string& path, std::string*
 // closed with the source, or at once on failure).
 std::unique_ptr<AudioSource> openAudioFd(int fd, std::string* why);
 
-// The recordings on disk as the seam's audio inputs.
+// The recordings on disk as the seam's audio inputs, "-" standard input.
 class AudioFiles final : public AudioInputs {
  public:
-  std::unique_ptr<AudioSource> open(const std::string& path, std::string* why) override {
-    return openAudioFile(path, why);
-  }
+  std::unique_ptr<AudioSource> open(const std::string& path, std::string* why) override;
 };
 
 }  // namespace varnolt

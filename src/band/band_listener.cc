@@ -1,0 +1,260 @@
+#include "band/band_listener.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "band/carrier_finder.h"
+#include "band/channel_bank.h"
+#include "band/worker_pool.h"
+#include "listen/listener.h"
+
+namespace varnolt::band {
+namespace {
+
+// The channels run this far behind the carrier search, so that a carrier
+// found once the recent spectrum shows it has its channel from where it
+// began; at most this many samples (24 MB), which at the highest rates is
+// less.
+constexpr double kLookBackSeconds = 10;
+constexpr std::size_t kLookBackMaxSamples = 3'000'000;
+// The spectrum is searched for new carriers this often, once it holds this much.
+constexpr double kSearchEverySeconds = 1;
+constexpr double kSearchFromSeconds = 3;
+// A carrier this near one with a channel already is that one.
+constexpr double kSameCarrierHz = 30;
+// Beyond this many channels, carriers are not given one (a bounded cost
+// whatever the band holds).
+constexpr std::size_t kMostChannels = 200;
+// The tones a beacon keys, from its carrier.
+constexpr double kToneOffsetsHz[] = {-1050, -1020, -400, 400, 1020, 1050};
+// A neighbour's carrier and tone offsets are notched out of a channel, but
+// not within this of the channel's own.
+constexpr double kOwnToneHz = 40;
+// Audio handed to each channel's listener at a time.
+constexpr double kListenBlockSeconds = 1;
+// What the channels' listeners have read is asked this often (seconds of
+// audio), for the count of beacons so far.
+constexpr double kAskEverySeconds = 120;
+// The carrier's frequency measured over the whole recording within this of
+// where it was found.
+constexpr double kMeasureWithinHz = 8;
+
+// First in, first out, in a fixed ring.
+class SampleDelay {
+ public:
+  explicit SampleDelay(std::size_t capacity) : ring_(std::max<std::size_t>(capacity, 1)) {}
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return ring_.size(); }
+  void push(std::complex<float> sample) {
+    ring_[(head_ + size_) % ring_.size()] = sample;
+    ++size_;
+  }
+  // Up to out.size() of the oldest samples, taken out.
+  std::size_t pop(std::span<std::complex<float>> out) {
+    const std::size_t count = std::min(out.size(), size_);
+    for (std::size_t i = 0; i < count; ++i) out[i] = ring_[(head_ + i) % ring_.size()];
+    head_ = (head_ + count) % ring_.size();
+    size_ -= count;
+    return count;
+  }
+
+ private:
+  std::vector<std::complex<float>> ring_;
+  std::size_t head_ = 0, size_ = 0;
+};
+
+}  // namespace
+
+struct BandListener::State {
+  struct Channel {
+    double offsetHz;
+    std::unique_ptr<listen::Listener> listener;
+    bool identRead = false;  // written by the channel's task only
+    double listened = 0;     // seconds of audio fed, likewise
+    double asked = 0;
+    listen::ListenReport report;
+  };
+  double rate;
+  const MorseTable& table;
+  CarrierFinder finder;
+  ChannelBank bank;
+  SampleDelay delay;
+  WorkerPool pool;
+  std::vector<Channel> channels;
+  std::vector<std::complex<float>> moving;
+  std::size_t fed = 0;
+  std::size_t sinceSearch = 0;
+
+  State(double sampleRate, const MorseTable& morse, unsigned threads)
+      : rate(sampleRate),
+        table(morse),
+        finder(sampleRate),
+        bank(sampleRate),
+        delay(
+            std::min(kLookBackMaxSamples, static_cast<std::size_t>(sampleRate * kLookBackSeconds))),
+        pool(std::max(1U, threads)),
+        moving(8192) {}
+
+  // What of the beacon at `otherHz` the channel of the carrier at `ownHz`
+  // takes out: its carrier and tones within the channel, none where its own
+  // would be.
+  static std::vector<double> neighbourTones(double ownHz, double otherHz) {
+    std::vector<double> tones{otherHz};
+    for (double offset : kToneOffsetsHz) tones.push_back(otherHz + offset);
+    std::erase_if(tones, [&](double hz) {
+      if (std::abs(hz - ownHz) > kChannelReachHz + 50) return true;
+      if (std::abs(hz - ownHz) < kOwnToneHz) return true;
+      return std::any_of(std::begin(kToneOffsetsHz), std::end(kToneOffsetsHz),
+                         [&](double offset) { return std::abs(hz - ownHz - offset) < kOwnToneHz; });
+    });
+    return tones;
+  }
+
+  void openChannels() {
+    for (const Carrier& carrier : finder.recent()) {
+      if (channels.size() >= kMostChannels) return;
+      if (!bank.fits(carrier.offsetHz)) continue;
+      const bool known = std::any_of(channels.begin(), channels.end(), [&](const Channel& c) {
+        return std::abs(c.offsetHz - carrier.offsetHz) < kSameCarrierHz;
+      });
+      if (known) continue;
+      const std::size_t opened = bank.open(carrier.offsetHz);
+      for (std::size_t i = 0; i < channels.size(); ++i) {
+        bank.notch(opened, neighbourTones(carrier.offsetHz, channels[i].offsetHz));
+        bank.notch(i, neighbourTones(channels[i].offsetHz, carrier.offsetHz));
+      }
+      channels.push_back({carrier.offsetHz,
+                          std::make_unique<listen::Listener>(bank.audioRate(), table),
+                          false,
+                          0,
+                          0,
+                          {}});
+    }
+  }
+
+  // Each channel's audio so far to its listener, the channels shared out over the threads.
+  void listen() {
+    pool.run(channels.size(), [this](std::size_t i) {
+      Channel& channel = channels[i];
+      const std::span<const float> audio = bank.audio(i);
+      channel.listener->feed(audio);
+      channel.listened += static_cast<double>(audio.size()) / bank.audioRate();
+      if (channel.identRead || channel.listened - channel.asked < kAskEverySeconds) return;
+      channel.asked = channel.listened;
+      for (const listen::HeardSignal& signal : channel.listener->takeNew())
+        if (!signal.idents.empty()) channel.identRead = true;
+    });
+    bank.clearAudio();
+  }
+
+  void channelise(std::size_t count) {
+    while (count > 0) {
+      const std::size_t got = delay.pop(std::span(moving).first(std::min(count, moving.size())));
+      bank.feed(std::span<const std::complex<float>>(moving.data(), got));
+      count -= got;
+    }
+    if (!channels.empty() &&
+        static_cast<double>(bank.audio(0).size()) >= bank.audioRate() * kListenBlockSeconds)
+      listen();
+  }
+};
+
+BandListener::BandListener(double sampleRate, const MorseTable& table, unsigned threads)
+    : state_(std::make_unique<State>(sampleRate, table, threads)) {}
+BandListener::~BandListener() = default;
+
+void BandListener::feed(std::span<const std::complex<float>> iq) {
+  State& s = *state_;
+  const auto searchEvery = static_cast<std::size_t>(s.rate * kSearchEverySeconds);
+  while (!iq.empty()) {
+    // Up to the next search, and no more than the delay has room for.
+    const std::size_t room = s.delay.capacity() - s.delay.size();
+    std::size_t take =
+        std::min({iq.size(), searchEvery - s.sinceSearch, std::max<std::size_t>(room, 1)});
+    if (room == 0) {
+      s.channelise(std::min(s.delay.size(), searchEvery));
+      continue;
+    }
+    const std::span<const std::complex<float>> part = iq.first(take);
+    s.finder.feed(part);
+    for (const std::complex<float>& sample : part) s.delay.push(sample);
+    iq = iq.subspan(take);
+    s.fed += take;
+    s.sinceSearch += take;
+    if (s.sinceSearch >= searchEvery) {
+      s.sinceSearch = 0;
+      if (s.finder.recentSeconds() >= kSearchFromSeconds) s.openChannels();
+    }
+  }
+}
+
+double BandListener::secondsFed() const { return static_cast<double>(state_->fed) / state_->rate; }
+
+std::size_t BandListener::channels() const { return state_->channels.size(); }
+
+std::size_t BandListener::beaconsSoFar() const {
+  return static_cast<std::size_t>(
+      std::count_if(state_->channels.begin(), state_->channels.end(),
+                    [](const State::Channel& c) { return c.identRead; }));
+}
+
+std::vector<BandSignal> BandListener::finish() {
+  State& s = *state_;
+  s.openChannels();
+  s.channelise(s.delay.size());
+  // The last block, whole: the half block still filling is flushed with silence.
+  std::vector<std::complex<float>> silence(static_cast<std::size_t>(s.rate * 0.05) + 1);
+  s.bank.feed(silence);
+  s.listen();
+  s.pool.run(s.channels.size(),
+             [&s](std::size_t i) { s.channels[i].report = s.channels[i].listener->finish(); });
+  // What each channel hears as its own carrier keyed.
+  const auto overlap = [](const listen::HeardSignal& a, const listen::HeardSignal& b) {
+    return a.firstSeconds <= b.lastSeconds && b.firstSeconds <= a.lastSeconds;
+  };
+  std::vector<std::vector<const listen::HeardSignal*>> keyed(s.channels.size());
+  for (std::size_t j = 0; j < s.channels.size(); ++j)
+    for (const listen::HeardSignal& signal : s.channels[j].report.signals)
+      if (!signal.idents.empty() &&
+          std::abs(signal.pitchHz - s.bank.pitchOf(j, s.channels[j].offsetHz)) <= kKeyedCarrierHz)
+        keyed[j].push_back(&signal);
+  std::vector<std::vector<ChannelReading>> readings(s.channels.size());
+  for (std::size_t i = 0; i < s.channels.size(); ++i) {
+    std::vector<double> others;
+    std::vector<listen::HeardSignal> own;
+    for (std::size_t j = 0; j < s.channels.size(); ++j)
+      if (j != i) others.push_back(s.bank.pitchOf(i, s.channels[j].offsetHz));
+    // A tone that a neighbour's own channel reads as its keyed carrier, ident
+    // and time alike, is the neighbour's, wherever its pitch falls here.
+    for (const listen::HeardSignal& signal : s.channels[i].report.signals) {
+      bool theirs = false;
+      for (std::size_t j = 0; j < s.channels.size() && !theirs; ++j) {
+        if (j == i || signal.idents.empty()) continue;
+        for (const listen::HeardSignal* k : keyed[j])
+          if (k->idents.front() == signal.idents.front() && overlap(*k, signal)) theirs = true;
+      }
+      if (!theirs) own.push_back(signal);
+    }
+    readings[i] = readChannel(own, s.bank.pitchOf(i, s.channels[i].offsetHz), others);
+  }
+  std::vector<BandSignal> signals;
+  const double end = static_cast<double>(s.fed) / s.rate;
+  for (std::size_t i = 0; i < s.channels.size(); ++i) {
+    const State::Channel& channel = s.channels[i];
+    const double start = s.bank.startSeconds(i);
+    const std::optional<Carrier> measured = s.finder.measured(channel.offsetHz, kMeasureWithinHz);
+    const Carrier carrier = measured.value_or(Carrier{channel.offsetHz, 0});
+    for (ChannelReading& reading : readings[i]) {
+      listen::HeardSignal& heard = reading.heard;
+      heard.firstSeconds = std::clamp(heard.firstSeconds + start, 0.0, end);
+      heard.lastSeconds = std::clamp(heard.lastSeconds + start, 0.0, end);
+      heard.keyingStartSeconds += start;
+      signals.push_back({carrier.offsetHz, carrier.cnrDb, std::move(reading)});
+    }
+  }
+  std::sort(signals.begin(), signals.end(),
+            [](const BandSignal& a, const BandSignal& b) { return a.offsetHz < b.offsetHz; });
+  return signals;
+}
+
+}  // namespace varnolt::band
