@@ -20,6 +20,9 @@ struct ListenOptions {
   // When the diagnostic stream is a terminal, its width: a progress line
   // (recordings) or a status line (live) is redrawn there. 0: none.
   int statusColumns = 0;
+  // --start: when the recordings began, in seconds since 1970 (UTC); without
+  // it, a time in a file's name says so.
+  std::optional<double> start;
 };
 
 }  // namespace varnolt

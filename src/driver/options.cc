@@ -8,6 +8,8 @@
 #include <set>
 #include <string_view>
 
+#include "driver/utc_time.h"
+
 namespace varnolt {
 namespace {
 
@@ -16,7 +18,8 @@ constexpr std::string_view kUsage =
     "       varnolt --solve HEARD [--json]\n"
     "       varnolt --convert IDENT\n"
     "       varnolt --render +IDENT|-IDENT --wav FILE [--repeats N] [--speed T] [--octave K]\n"
-    "       varnolt --listen [--json] FILE... | --listen [--json] [--source NAME]\n"
+    "       varnolt --listen [--json] [--start TIME] FILE...\n"
+    "       varnolt --listen [--json] [--start TIME] [--source NAME]\n"
     "       (--solve and --listen: [--beacons FILE [--khz F [--khz-tolerance T]]])\n"
     "       varnolt --help | --version\n"
     "Shows and sounds the negative keying of NDB idents.\n"
@@ -52,6 +55,10 @@ constexpr std::string_view kUsage =
     "  --listen           without a file: listen live to the sound server's default\n"
     "                     source, printing each ident as it is read; Ctrl-C ends\n"
     "                     with the summary\n"
+    "  --start TIME       with --listen: the recordings began at TIME (UTC, e.g.\n"
+    "                     2026-12-31T03:15Z), for the UTC times of what was heard;\n"
+    "                     without it, a time in a file's name such as\n"
+    "                     _20261231_031500Z_ is taken\n"
     "  --source NAME      with --listen: record from the source NAME instead\n"
     "                     (\"pactl list short sources\" lists them; a monitor such as\n"
     "                     RECEIVER.monitor hears what that output plays)\n"
@@ -154,6 +161,15 @@ int parseOptions(int argc, char** argv, Options& options) {
       if (arg == "--octave") options.render.octave = *value;
     } else if (arg == "--listen") {
       options.listening = true;
+    } else if (arg == "--start") {
+      const std::optional<double> start = i + 1 < argc ? parseUtc(argv[i + 1]) : std::nullopt;
+      if (!start) {
+        std::fputs("varnolt: --start needs a UTC time such as 2026-12-31T03:15Z (see --help)\n",
+                   stderr);
+        return 2;
+      }
+      ++i;
+      options.listen.start = start;
     } else if (arg == "--source") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
         std::fputs("varnolt: --source needs the name of a source (see --help)\n", stderr);
@@ -178,15 +194,17 @@ int checkListenOptions(const Options& options) {
                    options.listen.files.front().c_str());
       return 2;
     }
-    if (!options.listen.source.empty()) {
-      std::fputs("varnolt: --source goes with --listen (see --help)\n", stderr);
+    if (!options.listen.source.empty() || options.listen.start) {
+      std::fprintf(stderr, "varnolt: %s goes with --listen (see --help)\n",
+                   options.listen.start ? "--start" : "--source");
       return 2;
     }
     return -1;
   }
   if (options.mode || options.renderSettings || options.mute || options.wavPath ||
       !options.screenDumpPath.empty()) {
-    std::fputs("varnolt: --listen goes with --json, --source and --beacons only (see --help)\n",
+    std::fputs(
+        "varnolt: --listen goes with --json, --source, --start and --beacons only (see --help)\n",
                stderr);
     return 2;
   }

@@ -230,7 +230,10 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   const Levels levels =
       localLevels(boxcar(power, kShortSmooth, false), noiseDensity / 2 * tone.noiseBandwidthHz);
   if (levels.low.empty()) return out;
-  if (levels.keyedShare < kSteadyShare) return out;
+  if (levels.keyedShare < kSteadyShare) {
+    out.steady = true;
+    return out;
+  }
   // A negative beacon's carrier drops for its marks but seldom to nothing.
   // Even its deepest silences hold it above the noise.
   std::vector<float> quiet = boxcar(power, kShortSmooth, false);
