@@ -27,6 +27,8 @@ constexpr double kA2aToleranceHz = 30;
 constexpr double kClicksReachHz = 400, kHarmonicClicksHz = 150, kClicksBelowDb = 20;
 constexpr int kHighestHarmonic = 7;
 constexpr double kProductsBelowDb = 35;
+constexpr double kSameToneHz = 40;
+constexpr double kShortestSeconds = 1;  // a spectrum bin's main lobe, each way
 constexpr double kHarmonicShare = 0.02;
 constexpr double kFaintestDb = -15;  // in 2.5 kHz: well below the faintest beacon read
 constexpr double kNarrowBelowWpm = 10, kNarrowestHz = 10;
@@ -321,9 +323,13 @@ ListenReport Listener::finish() {
   // sidebands of an A2A carrier; the strongest kept.
   std::vector<HeardSignal> kept;
   for (HeardSignal& signal : signals) {
-    if (signal.snrDb < kFaintestDb) continue;  // noise that held together for a while
+    // Noise that held together for a while: too faint, or too short for a cycle.
+    if (signal.snrDb < kFaintestDb || signal.lastSeconds - signal.firstSeconds < kShortestSeconds)
+      continue;
     const auto twin = std::ranges::find_if(kept, [&](const HeardSignal& k) {
       if (!overlapping(k, signal) || signal.snrDb > k.snrDb) return false;
+      // Within a stronger tone's own band: that tone, heard through its skirt.
+      if (std::abs(k.pitchHz - signal.pitchHz) < kSameToneHz) return true;
       // Far below a strong tone: its clicks and the receiver's mixing products.
       if (signal.snrDb < k.snrDb - kProductsBelowDb) return true;
       for (int multiple = 1; multiple <= kHighestHarmonic; ++multiple) {

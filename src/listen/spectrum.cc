@@ -6,6 +6,11 @@
 #include "listen/resampler.h"
 
 namespace varnolt::listen {
+namespace {
+
+constexpr float kLeastPower = 1e-10f;  // 16-bit rounding noise: (2^-15)^2 / 12 a sample
+
+}  // namespace
 
 Spectrum::Spectrum()
     : fft_(kSize), window_(kWindow), ring_(kWindow), windowed_(kWindow), power_(kBins) {
@@ -26,7 +31,9 @@ double Spectrum::noiseBandwidthHz() { return 1.5 * kWorkingRate / static_cast<do
 void Spectrum::transform() {
   for (std::size_t i = 0; i < kWindow; ++i) windowed_[i] = ring_[i] * window_[i];
   const std::span<const std::complex<float>> bins = fft_.forward(windowed_);
-  for (std::size_t b = 0; b < kBins; ++b) power_[b] = std::norm(bins[b]);
+  // Digital silence is no measure of anything: every bin holds at least the
+  // noise of 16-bit samples.
+  for (std::size_t b = 0; b < kBins; ++b) power_[b] = std::norm(bins[b]) + kLeastPower;
 }
 
 }  // namespace varnolt::listen

@@ -22,6 +22,7 @@ constexpr double kGoneSeconds = 20;       // below that for this long: the track
 constexpr double kApartBins = 3;          // a new track this far from every other
 constexpr double kCrashOverAverage = 4;   // a frame whose median bin jumps this far: static
 constexpr double kToneOverCrash = 10;
+constexpr int kLongestCrashFrames = 20;  // 100 ms: static crashes last 5-60 ms
 constexpr double kNoiseFrames = 10;       // the noise beside a track, averaged over 50 ms
 constexpr std::size_t kHistoryFrames = 500;  // 2.5 s: how late a track is found, at most
 constexpr double kMedianToMean = 1.0 / std::numbers::ln2;  // of an exponential distribution
@@ -68,11 +69,19 @@ void Tracker::frame(std::span<const float> power) {
   // averages, and measured by its own level: a crash in a space stays at the
   // noise instead of sounding as a dot (and a strong tone's keying clicks,
   // which reach across the band too, stay far above it).
+  // (The band's median now over its median on average: a tone's own
+  // spread, to either side of it, moves neither.) A crash is short: a
+  // level that stays is the receiver's gain or the band's noise changing.
+  neighbours_.clear();
+  for (std::size_t b = lowestBin(); b <= highestBin(); ++b) neighbours_.push_back(power[b]);
+  const double now = medianOf(neighbours_);
   neighbours_.clear();
   for (std::size_t b = lowestBin(); b <= highestBin(); ++b)
-    if (slow_[b] > 0) neighbours_.push_back(static_cast<float>(power[b] / slow_[b]));
-  const double gain = neighbours_.empty() ? 1 : medianOf(neighbours_) * kMedianToMean;
-  const bool crash = frames_ > kUpdateFrames && gain > kCrashOverAverage;
+    neighbours_.push_back(static_cast<float>(slow_[b]));
+  const double usual = medianOf(neighbours_);
+  const double gain = usual > 0 ? now / usual * kMedianToMean : 1;
+  crashFrames_ = frames_ > kUpdateFrames && gain > kCrashOverAverage ? crashFrames_ + 1 : 0;
+  const bool crash = crashFrames_ > 0 && crashFrames_ <= kLongestCrashFrames;
   frameGain_ = crash ? gain : 0;
   if (!crash) {
     const double keepGain = std::exp(-1 / kNoiseFrames);
@@ -95,6 +104,12 @@ void Tracker::frame(std::span<const float> power) {
   if (frames_ % kUpdateFrames != 0) return;
   updateFloor();
   for (Track& track : tracks_) follow(track);
+  // Two tracks that came together follow one tone: the weaker one goes.
+  for (Track& a : tracks_)
+    for (Track& b : tracks_)
+      if (&a != &b && !a.frames.ended && !b.frames.ended &&
+          std::abs(a.bin - b.bin) < kApartBins - 1 && a.strength < b.strength)
+        handOn(a, true);
   for (Track& track : tracks_)
     if (static_cast<double>(track.quietFrames) >= kGoneSeconds * kEnvelopeRate) handOn(track, true);
   std::erase_if(tracks_, [](const Track& t) { return t.frames.ended; });

@@ -57,6 +57,7 @@ class Tracker {
   std::size_t historyAt_ = 0;
   long long frames_ = 0;
   double gain_ = 1, frameGain_ = 0;
+  int crashFrames_ = 0;
   int nextId_ = 1;
   bool anyTrack_ = false;
 };
