@@ -158,7 +158,7 @@ std::vector<float> render(const Recording& r, std::uint32_t seed) {
     for (std::size_t k = 0; k < keyed.size(); ++k) {
       const Beacon& b = keyed[k].b;
       double level = keyed[k].level(t);
-      if (level <= 0) continue;
+      if (t < b.start || t >= b.end) continue;
       if (b.fadeDb > 0)
         level *= std::pow(10.0, -b.fadeDb / 40 * (1 - std::cos(2 * std::numbers::pi * t / b.fadePeriod)));
       const double span = std::max(b.end - b.start, 1.0);

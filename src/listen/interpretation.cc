@@ -16,6 +16,7 @@ constexpr std::size_t kMostCuts = 6;
 constexpr double kLoneDashFrames = 0.22 * 200;  // at the envelope rate
 constexpr double kLongOverUnit = 2;
 constexpr double kOtherShortAtMost = 2;
+constexpr double kFirstMarkOverUnit = 2.5;
 constexpr double kNegativeWithoutCarrier = 0.3;
 
 // Which of `lengths` are long (3 units) rather than short: by the widest step
@@ -109,8 +110,13 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
     for (double l : lengths) kinds.push_back(l >= kLongOverUnit * other);
     return kinds;
   };
-  const std::vector<bool> longMark =
+  std::vector<bool> longMark =
       classify(markLengths, shortMark, shortSpace, !spaceLengths.empty());
+  // A negative's first mark follows the long tone, which a keyer that
+  // sounds its notes short lets run out into it: a dash only when clearly one.
+  if (!positive && !fill && !spaceLengths.empty() && shortSpace < kOtherShortAtMost * shortMark &&
+      markLengths.size() >= 2)
+    longMark.front() = markLengths.front() >= kFirstMarkOverUnit * shortSpace;
   const std::vector<bool> longSpace = classify(spaceLengths, shortSpace, shortMark, true);
   double score = 0;
   // The marks and spaces in the positive's form, and the keying as sounded.

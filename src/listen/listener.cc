@@ -5,6 +5,7 @@
 #include <map>
 
 #include "listen/baseband.h"
+#include "listen/calibration.h"
 #include "listen/resampler.h"
 #include "listen/spectrum.h"
 #include "listen/tone_reader.h"
@@ -138,6 +139,7 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
   out.recentKeying = std::move(reading.recentKeying);
   if (!reading.signal) return out;
   HeardSignal& signal = *reading.signal;
+  signal.confidence = calibratedConfidence(signal.confidence, signal);
   const double start = static_cast<double>(from) / kWorkingRate;
   signal.firstSeconds += start;
   signal.lastSeconds += start;
