@@ -22,6 +22,7 @@ constexpr double kShortestPieceSeconds = 3;
 constexpr double kLiveEverySeconds = 10;  // live: the pieces so far read this often
 constexpr float kLoudest = 1000;          // full scale is 1
 constexpr double kSure = 0.5;
+constexpr double kDcPole = 0.995;  // a corner near 6 Hz at the working rate
 constexpr double kSidebandHz = 100;  // a tone this close reading alike is the same beacon's keying
 constexpr double kA2aOffsetsHz[] = {400, 1020};
 constexpr double kA2aToleranceHz = 30;
@@ -96,6 +97,11 @@ class RecentSamples {
     return out;
   }
   long long firstHeld(long long from) const { return std::max({from, end_ - size(), 0LL}); }
+  // Samples [from, to) scaled, as far as they are held.
+  void scale(long long from, long long to, float by) {
+    for (long long i = std::max({from, end_ - size(), 0LL}); i < std::min(to, end_); ++i)
+      ring_[static_cast<std::size_t>(i % size())] *= by;
+  }
 
  private:
   long long size() const { return static_cast<long long>(ring_.size()); }
@@ -157,6 +163,8 @@ struct Listener::State {
   Spectrum spectrum;
   Tracker tracker;
   RecentSamples recent;
+  long long frames = 0;
+  double dcIn = 0, dcOut = 0;
   std::vector<float> working;  // at the working rate, not yet in the spectrum
   long long inputSamples = 0;
   double inputRate;
@@ -221,8 +229,25 @@ struct Listener::State {
   }
 
   void feedWorking() {
+    // No tone is at 0 Hz: DC, or a constant, is taken out first.
+    for (float& x : working) {
+      const double y = x - dcIn + kDcPole * dcOut;
+      dcIn = x;
+      dcOut = y;
+      x = static_cast<float>(y);
+    }
     recent.append(working);
-    spectrum.feed(working, [this](std::span<const float> power) { tracker.frame(power); });
+    spectrum.feed(working, [this](std::span<const float> power) {
+      // A static crash brought down to the noise in the samples the tracks
+      // are read from, over the middle of its frame.
+      if (const double lifted = tracker.frame(power); lifted > 1) {
+        const long long middle = frames * static_cast<long long>(Spectrum::kHop) +
+                                 static_cast<long long>(Spectrum::kWindow / 2);
+        const auto half = static_cast<long long>(Spectrum::kHop / 2);
+        recent.scale(middle - half, middle + half, static_cast<float>(1 / std::sqrt(lifted)));
+      }
+      ++frames;
+    });
     working.clear();
   }
 

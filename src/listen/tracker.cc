@@ -16,6 +16,7 @@ constexpr int kUpdateFrames = 20;       // 0.1 s: births, deaths and drift are l
 constexpr std::size_t kNearBins = 4;    // the noise beside a bin: from this many bins away
 constexpr std::size_t kFarBins = 14;    // to this many
 constexpr double kBirthOverFloor = 1.8;  // the average this far over the noise beside it
+constexpr double kPeakOverSkirt = 1.5;
 constexpr double kBirthSeconds = 1;     // for this long
 constexpr double kAliveOverFloor = 1.25;
 constexpr double kGoneSeconds = 20;       // below that for this long: the track is gone
@@ -60,7 +61,7 @@ float Tracker::valueAt(std::span<const float> power, std::size_t b) const {
   return static_cast<float>(std::min(measured, 1e9));
 }
 
-void Tracker::frame(std::span<const float> power) {
+double Tracker::frame(std::span<const float> power) {
   std::copy(power.begin(), power.end(), history_[historyAt_].begin());
   historyAt_ = (historyAt_ + 1) % kHistoryFrames;
   ++frames_;
@@ -91,9 +92,13 @@ void Tracker::frame(std::span<const float> power) {
     for (std::size_t b = 0; b < Spectrum::kBins; ++b)
       slow_[b] = keep * slow_[b] + (1 - keep) * power[b];
   }
+  bool toneOverCrash = false;
   for (Track& track : tracks_) {
     const auto b = static_cast<std::size_t>(std::lround(track.bin));
     const float value = valueAt(power, b);
+    // A tone far above the crash: its own keying's clicks, no static.
+    if (crash && power[b] / std::max(floor_[b] * gain_, 1e-30) >= kToneOverCrash * gain / gain_)
+      toneOverCrash = true;
     track.frames.envelope.push_back(value);
     const double hz = track.bin * Spectrum::binHz();
     track.frames.pitchSum += hz;
@@ -101,7 +106,8 @@ void Tracker::frame(std::span<const float> power) {
     track.frames.highestHz = std::max(track.frames.highestHz, hz);
     if (track.frames.envelope.size() >= chunkFrames_) handOn(track, false);
   }
-  if (frames_ % kUpdateFrames != 0) return;
+  const double lifted = crash && !toneOverCrash ? gain / gain_ : 0;
+  if (frames_ % kUpdateFrames != 0) return lifted;
   updateFloor();
   for (Track& track : tracks_) follow(track);
   // Two tracks that came together follow one tone: the weaker one goes.
@@ -114,6 +120,7 @@ void Tracker::frame(std::span<const float> power) {
     if (static_cast<double>(track.quietFrames) >= kGoneSeconds * kEnvelopeRate) handOn(track, true);
   std::erase_if(tracks_, [](const Track& t) { return t.frames.ended; });
   birth();
+  return lifted;
 }
 
 void Tracker::updateFloor() {
@@ -145,7 +152,11 @@ void Tracker::follow(Track& track) {
 
 void Tracker::birth() {
   for (std::size_t b = lowestBin() + 1; b < highestBin(); ++b) {
-    const bool peak = slow_[b] >= slow_[b - 1] && slow_[b] >= slow_[b + 1] &&
+    // A tone is narrow: well above the bins a few away on both sides.
+    const bool narrow = b >= kNearBins + 1 && b + kNearBins < Spectrum::kBins &&
+                        slow_[b] > kPeakOverSkirt * slow_[b - kNearBins] &&
+                        slow_[b] > kPeakOverSkirt * slow_[b + kNearBins];
+    const bool peak = slow_[b] >= slow_[b - 1] && slow_[b] >= slow_[b + 1] && narrow &&
                       slow_[b] > kBirthOverFloor * floor_[b] && floor_[b] > 0;
     candidateFrames_[b] = peak ? candidateFrames_[b] + kUpdateFrames : 0;
   }

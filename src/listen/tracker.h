@@ -27,7 +27,8 @@ class Tracker {
   using OnFrames = std::function<void(TrackFrames&&)>;
   Tracker(std::size_t chunkFrames, OnFrames onFrames);
 
-  void frame(std::span<const float> power);
+  // Takes one frame; how far a static crash lifts it over the noise (0 when none).
+  double frame(std::span<const float> power);
   // Every live track's frames so far, unended, without handing them on.
   std::vector<const TrackFrames*> partial() const;
   void finish();
