@@ -34,6 +34,7 @@ constexpr double kShortestSeconds = 1;  // a spectrum bin's main lobe, each way
 constexpr double kHarmonicShare = 0.02;
 constexpr double kFaintestDb = -15;  // in 2.5 kHz: well below the faintest beacon read
 constexpr double kNarrowBelowWpm = 10, kNarrowestHz = 10;
+constexpr double kClearWithoutNarrowing = 0.9;  // a reading this clear gains nothing by it
 
 bool sameReading(const HeardSignal& a, const HeardSignal& b) {
   return a.polarity == b.polarity && a.heard == b.heard;
@@ -133,7 +134,8 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
                                  search.noiseDensity, table);
   // A slow beacon is read again through a band matched to its speed, which
   // lets less noise in; the clearer reading is kept.
-  if (reading.signal && reading.signal->wpm < kNarrowBelowWpm) {
+  if (reading.signal && reading.signal->wpm < kNarrowBelowWpm &&
+      reading.signal->confidence < kClearWithoutNarrowing) {
     const double band =
         std::max(kNarrowestHz, kWideBandHz * reading.signal->wpm / kNarrowBelowWpm);
     ToneReading narrow =

@@ -28,6 +28,7 @@ constexpr std::size_t kMisfitSmooth =
 constexpr double kSteadyShare = 0.3;  // keyed contrast below this share of the level: no keying
 constexpr double kNoiseBandHz = 2500;
 constexpr double kCarrierOverNoise = 3;
+constexpr std::size_t kMostCycles = 5;  // cycle lengths tried, likeliest first
 constexpr std::size_t kRecentUnits = 60;
 
 std::size_t framesOf(double frames) {
@@ -260,7 +261,7 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   // Cycles are long: an envelope smoothed over 100 ms shows them through more noise.
   const std::vector<float> cycleEnvelope = boxcar(normalized, kCycleSmooth, false);
   std::vector<double> cycles = findCycles(cycleEnvelope);
-  for (std::size_t c = 0; c < cycles.size() && c < 8; ++c) {
+  for (std::size_t c = 0; c < cycles.size() && c < kMostCycles; ++c) {
     const double cycle = refineCycle(cycleEnvelope, weight, cycles[c]);
     std::optional<FoldedReading> folded = readFolded(normalized, weight, cycle, table, carrierInSilence);
     if (!folded) continue;
