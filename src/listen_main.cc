@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
                       [&](const std::string& f) { return varnolt::readsAsIq(listen, f); });
     if (iq == 0 && listen.bandOptions()) {
       std::fputs(
-          "varnolt: --format, --rate, --centre-khz, --start and --log are for I/Q "
+          "varnolt: --format, --rate, --centre-khz and --log are for I/Q "
           "recordings (--iq) (see --help)\n",
           stderr);
       return 2;

@@ -33,11 +33,13 @@ struct ListenOptions {
   std::optional<RawIqFormat> rawFormat;  // --format
   std::optional<double> rateHz;          // --rate
   std::optional<double> centreKhz;       // --centre-khz
-  std::optional<std::int64_t> startUtc;  // --start: when the recording began, seconds since 1970
   std::optional<std::string> logPath;    // --log: a CSV log each beacon heard is added to
   bool bandOptions() const {
-    return iq || rawFormat || rateHz || centreKhz || startUtc || logPath;
+    return iq || rawFormat || rateHz || centreKhz || logPath;
   }
+  // --start: when the recordings began, in seconds since 1970 (UTC); without
+  // it, a time in a file's name says so.
+  std::optional<std::int64_t> startUtc;
 };
 
 }  // namespace varnolt

@@ -20,7 +20,7 @@ constexpr std::string_view kUsage =
     "       varnolt --solve HEARD [--json]\n"
     "       varnolt --convert IDENT\n"
     "       varnolt --render +IDENT|-IDENT --wav FILE [--repeats N] [--speed T] [--octave K]\n"
-    "       varnolt --listen [--json] FILE... | --listen [--json] [--source NAME]\n"
+    "       varnolt --listen [--json] [--start TIME] FILE... | --listen [--json] [--source NAME]\n"
     "       varnolt --listen [--iq] [--format F] [--rate HZ] [--centre-khz F] [--start TIME]\n"
     "               [--log FILE.csv] [--json] IQFILE... | -\n"
     "       (--listen: [--screen] [--picture DIR])\n"
@@ -59,6 +59,10 @@ constexpr std::string_view kUsage =
     "  --listen           without a file: listen live to the sound server's default\n"
     "                     source, printing each ident as it is read; Ctrl-C ends\n"
     "                     with the summary\n"
+    "  --start TIME       with --listen: the recordings began at TIME (UTC, e.g.\n"
+    "                     2026-12-31T03:15Z), for the UTC times of what was heard;\n"
+    "                     without it, a time in a file's name such as\n"
+    "                     _20261231_031500Z_ is taken\n"
     "  --source NAME      with --listen: record from the source NAME instead\n"
     "                     (\"pactl list short sources\" lists them; a monitor such as\n"
     "                     RECEIVER.monitor hears what that output plays)\n"
@@ -227,9 +231,12 @@ int parseOptions(int argc, char** argv, Options& options) {
       options.listen.logPath = argv[++i];
     } else if (arg == "--format") {
       const std::string_view format = i + 1 < argc ? argv[i + 1] : "";
-      if (format == "cu8") options.listen.rawFormat = RawIqFormat::kCu8;
-      else if (format == "cs16") options.listen.rawFormat = RawIqFormat::kCs16;
-      else if (format == "cf32") options.listen.rawFormat = RawIqFormat::kCf32;
+      if (format == "cu8")
+        options.listen.rawFormat = RawIqFormat::kCu8;
+      else if (format == "cs16")
+        options.listen.rawFormat = RawIqFormat::kCs16;
+      else if (format == "cf32")
+        options.listen.rawFormat = RawIqFormat::kCf32;
       else {
         std::fputs("varnolt: --format needs cu8, cs16 or cf32 (see --help)\n", stderr);
         return 2;
@@ -261,9 +268,14 @@ int checkListenOptions(const Options& options) {
       return 2;
     }
     if (options.listen.bandOptions()) {
-      std::fputs("varnolt: --iq, --format, --rate, --centre-khz, --start and --log go with "
-                 "--listen (see --help)\n",
-                 stderr);
+      std::fputs(
+          "varnolt: --iq, --format, --rate, --centre-khz and --log go with "
+          "--listen (see --help)\n",
+          stderr);
+      return 2;
+    }
+    if (options.listen.startUtc) {
+      std::fputs("varnolt: --start goes with --listen (see --help)\n", stderr);
       return 2;
     }
     return -1;
@@ -271,7 +283,8 @@ int checkListenOptions(const Options& options) {
   if (options.mode || options.renderSettings || options.mute || options.wavPath ||
       !options.screenDumpPath.empty()) {
     std::fputs(
-        "varnolt: --listen goes with --json, --source, --beacons, --screen and --picture only "
+        "varnolt: --listen goes with --json, --source, --start, --beacons, --screen and --picture "
+        "only "
         "(see --help)\n",
         stderr);
     return 2;
@@ -286,9 +299,10 @@ int checkListenOptions(const Options& options) {
     return 2;
   }
   if (options.listen.files.empty() && options.listen.bandOptions()) {
-    std::fputs("varnolt: --iq, --format, --rate, --centre-khz, --start and --log read "
-               "recordings, not the live input (see --help)\n",
-               stderr);
+    std::fputs(
+        "varnolt: --iq, --format, --rate, --centre-khz and --log read "
+        "recordings, not the live input (see --help)\n",
+        stderr);
     return 2;
   }
   if (!options.listen.files.empty() && !options.listen.source.empty()) {

@@ -1,6 +1,7 @@
 #include "driver/utc_time.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 namespace varnolt {
@@ -69,6 +70,27 @@ std::string utcClock(std::int64_t seconds) {
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(inDay / 3600),
                 static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60));
   return text;
+}
+
+std::optional<NameTime> timeInName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::optional<NameTime> found;
+  for (std::size_t at = 0; at + 16 <= name.size(); ++at) {
+    if (!digits(name, at, 8) || !digits(name, at + 9, 6) || name[at + 8] != '_' ||
+        name[at + 15] != 'Z')
+      continue;
+    // Not inside a longer run of digits.
+    if (at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9') continue;
+    const std::string_view stamp = name.substr(at, 16);
+    found = NameTime{std::string(stamp), readUtcTime(stamp)};
+  }
+  return found;
+}
+
+std::string isoTime(double seconds) {
+  const auto whole = static_cast<std::int64_t>(std::llround(seconds));
+  return utcDate(whole) + "T" + utcClock(whole) + "Z";
 }
 
 }  // namespace varnolt

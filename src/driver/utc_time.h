@@ -1,5 +1,5 @@
 // Times of day in UTC as recordings and listeners write them: read into
-// seconds since 1970, and written back for a log.
+// seconds since 1970, and written back for a log and for reports (ISO 8601).
 #pragma once
 
 #include <cstdint>
@@ -21,5 +21,17 @@ std::optional<std::int64_t> utcSeconds(int year, int month, int day, int hour, i
 // "2026-12-31" and "22:15:00".
 std::string utcDate(std::int64_t seconds);
 std::string utcClock(std::int64_t seconds);
+
+struct NameTime {
+  std::string text;                   // as the name writes it, e.g. "20261231_031500Z"
+  std::optional<std::int64_t> start;  // nothing when that is not a real date and time
+};
+
+// The last time a file's name holds as recording programs write it (8
+// digits, "_", 6 digits, "Z"), if any.
+std::optional<NameTime> timeInName(std::string_view path);
+
+// "2026-12-31T03:15:07Z", to the nearest second.
+std::string isoTime(double seconds);
 
 }  // namespace varnolt

@@ -2,98 +2,68 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "listen/baseband.h"
+#include "listen/calibration.h"
 #include "listen/resampler.h"
+#include "listen/spectrum.h"
 #include "listen/tone_reader.h"
 #include "listen/tone_search.h"
+#include "listen/tracker.h"
 
 namespace varnolt::listen {
 namespace {
 
-// Recordings are read in stretches of this length, each on its own, so that
-// memory stays bounded however long the recording; what they hear alike is merged.
-constexpr double kStretchSeconds = 120;
-constexpr double kShortestStretchSeconds = 3;
-constexpr double kLiveEverySeconds = 10;  // live: read the stretch so far this often
-constexpr double kSamePitchHz = 30;
-constexpr float kLoudest = 1000;  // full scale is 1
-constexpr double kNarrowBelowWpm = 10, kNarrowestHz = 10;
+// Each track is read in pieces of this length; pieces that read alike are
+// one signal, and one that reads otherwise, sure of it, starts another.
+constexpr double kPieceSeconds = 60;
+constexpr double kShortestPieceSeconds = 3;
+constexpr double kLiveEverySeconds = 10;  // live: the pieces so far read this often
+constexpr float kLoudest = 1000;          // full scale is 1
+constexpr double kSure = 0.5;
+constexpr double kDcPole = 0.995;  // a corner near 6 Hz at the working rate
 constexpr double kSidebandHz = 100;  // a tone this close reading alike is the same beacon's keying
+constexpr double kA2aOffsetsHz[] = {400, 1020};
+constexpr double kA2aToleranceHz = 30;
+constexpr double kClicksReachHz = 400, kHarmonicClicksHz = 150, kClicksBelowDb = 20;
+constexpr int kHighestHarmonic = 7;
+constexpr double kProductsBelowDb = 35;
+constexpr double kSameToneHz = 40;
+constexpr double kShortestSeconds = 1;  // a spectrum bin's main lobe, each way
+constexpr double kHarmonicShare = 0.02;
+constexpr double kFaintestDb = -15;  // in 2.5 kHz: well below the faintest beacon read
+constexpr double kNarrowBelowWpm = 10, kNarrowestHz = 10;
+constexpr double kClearWithoutNarrowing = 0.9;  // a reading this clear gains nothing by it
 
-bool sameBeacon(const HeardSignal& a, const HeardSignal& b, double apartHz) {
-  return a.polarity == b.polarity && a.heard == b.heard &&
-         std::abs(a.pitchHz - b.pitchHz) < apartHz;
+bool sameReading(const HeardSignal& a, const HeardSignal& b) {
+  return a.polarity == b.polarity && a.heard == b.heard;
 }
 
-// A distorted or square-wave tone brings its keying along at every odd (or
-// any) multiple of its pitch: the same reading there is the same beacon.
-bool harmonicOf(const HeardSignal& a, const HeardSignal& b) {
-  if (a.polarity != b.polarity || a.heard != b.heard || a.pitchHz <= 0 || b.pitchHz <= 0)
-    return false;
-  const double ratio = std::max(a.pitchHz, b.pitchHz) / std::min(a.pitchHz, b.pitchHz);
-  const double multiple = std::round(ratio);
-  return multiple >= 2 && std::abs(ratio - multiple) < 0.02 * multiple;
+bool overlapping(const HeardSignal& a, const HeardSignal& b) {
+  return a.firstSeconds <= b.lastSeconds && b.firstSeconds <= a.lastSeconds;
 }
 
 // Adds `next` to `into`, as later repetitions of the same signal.
 void mergeInto(HeardSignal& into, const HeardSignal& next) {
   const double total = into.repeats + next.repeats;
   const auto mean = [&](double a, double b) {
-    return (a * into.repeats + b * next.repeats) / total;
+    return total > 0 ? (a * into.repeats + b * next.repeats) / total : a;
   };
   into.pitchHz = mean(into.pitchHz, next.pitchHz);
   into.wpm = mean(into.wpm, next.wpm);
   into.snrDb = mean(into.snrDb, next.snrDb);
-  into.confidence = std::max(into.confidence, next.confidence);
+  if (next.confidence > into.confidence) {
+    into.confidence = next.confidence;
+    into.idents = next.idents;
+    into.keying = next.keying;
+    into.keyingStartSeconds = next.keyingStartSeconds;
+  }
   if (next.cycleSeconds > 0 && into.cycleSeconds == 0) into.cycleSeconds = next.cycleSeconds;
   into.firstSeconds = std::min(into.firstSeconds, next.firstSeconds);
   into.lastSeconds = std::max(into.lastSeconds, next.lastSeconds);
+  into.driftHz = std::max(into.driftHz, next.driftHz);
   into.repeats += next.repeats;
-}
-
-struct StretchResult {
-  std::vector<HeardSignal> signals;
-  bool anyTone = false;
-  double pitchHz = 0;
-  std::string recentKeying;
-};
-
-StretchResult readStretch(std::span<const float> samples, double startSeconds,
-                          const MorseTable& table) {
-  StretchResult result;
-  const ToneSearch search = findTones(samples, kWorkingRate);
-  result.anyTone = !search.tones.empty();
-  for (const Tone& tone : search.tones) {
-    ToneReading reading = readTone(baseband(samples, kWorkingRate, tone.pitchHz), tone.pitchHz,
-                                   search.noiseDensity, table);
-    // A slow beacon is read again through a band matched to its speed, which
-    // lets less noise in; the clearer reading is kept.
-    if (reading.signal && reading.signal->wpm < kNarrowBelowWpm) {
-      const double band =
-          std::max(kNarrowestHz, kWideBandHz * reading.signal->wpm / kNarrowBelowWpm);
-      ToneReading narrow = readTone(baseband(samples, kWorkingRate, tone.pitchHz, band),
-                                    tone.pitchHz, search.noiseDensity, table);
-      if (narrow.signal && narrow.signal->confidence >= reading.signal->confidence)
-        reading.signal = std::move(narrow.signal);
-    }
-    if (result.recentKeying.empty()) {
-      result.recentKeying = std::move(reading.recentKeying);
-      result.pitchHz = tone.pitchHz;
-    }
-    if (!reading.signal) continue;
-    HeardSignal& signal = *reading.signal;
-    signal.firstSeconds += startSeconds;
-    signal.lastSeconds += startSeconds;
-    const auto twin = std::ranges::find_if(result.signals, [&](const HeardSignal& s) {
-      return sameBeacon(s, signal, kSidebandHz) || harmonicOf(s, signal);
-    });
-    if (twin == result.signals.end())
-      result.signals.push_back(std::move(signal));
-    else if (signal.snrDb > twin->snrDb)
-      *twin = std::move(signal);
-  }
-  return result;
 }
 
 void strongestFirst(std::vector<HeardSignal>& signals) {
@@ -101,48 +71,192 @@ void strongestFirst(std::vector<HeardSignal>& signals) {
       signals, [](const HeardSignal& a, const HeardSignal& b) { return a.snrDb > b.snrDb; });
 }
 
+struct Steady {
+  double pitchHz, firstSeconds, lastSeconds;
+};
+
+struct PieceReading {
+  std::optional<HeardSignal> signal;
+  bool steady = false;
+  std::string recentKeying;
+};
+
+// The working-rate samples of the last stretch, for the pieces of the
+// tracks to be read from: a piece is at most kPieceSeconds long.
+class RecentSamples {
+ public:
+  RecentSamples() : ring_(static_cast<std::size_t>((kPieceSeconds + 5) * kWorkingRate)) {}
+  void append(std::span<const float> samples) {
+    for (float x : samples) ring_[static_cast<std::size_t>(end_++ % size())] = x;
+  }
+  // Samples [from, to), as far as they are still held.
+  std::vector<float> between(long long from, long long to) const {
+    from = std::max({from, end_ - size(), 0LL});
+    to = std::min(to, end_);
+    std::vector<float> out;
+    for (long long i = from; i < to; ++i) out.push_back(ring_[static_cast<std::size_t>(i % size())]);
+    return out;
+  }
+  long long firstHeld(long long from) const { return std::max({from, end_ - size(), 0LL}); }
+  // Samples [from, to) scaled, as far as they are held.
+  void scale(long long from, long long to, float by) {
+    for (long long i = std::max({from, end_ - size(), 0LL}); i < std::min(to, end_); ++i)
+      ring_[static_cast<std::size_t>(i % size())] *= by;
+  }
+
+ private:
+  long long size() const { return static_cast<long long>(ring_.size()); }
+  std::vector<float> ring_;
+  long long end_ = 0;
+};
+
+// One piece of a track read: the samples it spans brought down at its pitch.
+PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
+                       const MorseTable& table) {
+  PieceReading out;
+  if (piece.envelope.empty()) return out;
+  const auto hop = static_cast<long long>(Spectrum::kHop);
+  const auto first = static_cast<long long>(piece.startFrame) * hop;
+  const long long from = recent.firstHeld(first);
+  const std::vector<float> samples = recent.between(
+      from, first + static_cast<long long>(piece.envelope.size()) * hop +
+                static_cast<long long>(Spectrum::kWindow));
+  if (samples.size() < 2 * kWorkingRate) return out;
+  double pitch = piece.pitchSum / static_cast<double>(piece.envelope.size());
+  // The pitch measured again, finer, in the piece's own spectrum.
+  const ToneSearch search = findTones(samples, kWorkingRate);
+  for (const Tone& tone : search.tones)
+    if (std::abs(tone.pitchHz - pitch) < Spectrum::binHz()) {
+      pitch = tone.pitchHz;
+      break;
+    }
+  ToneReading reading = readTone(baseband(samples, kWorkingRate, pitch), pitch,
+                                 search.noiseDensity, table);
+  // A slow beacon is read again through a band matched to its speed, which
+  // lets less noise in; the clearer reading is kept.
+  if (reading.signal && reading.signal->wpm < kNarrowBelowWpm &&
+      reading.signal->confidence < kClearWithoutNarrowing) {
+    const double band =
+        std::max(kNarrowestHz, kWideBandHz * reading.signal->wpm / kNarrowBelowWpm);
+    ToneReading narrow =
+        readTone(baseband(samples, kWorkingRate, pitch, band), pitch, search.noiseDensity, table);
+    if (narrow.signal && narrow.signal->confidence >= reading.signal->confidence)
+      reading.signal = std::move(narrow.signal);
+  }
+  out.steady = reading.steady;
+  out.recentKeying = std::move(reading.recentKeying);
+  if (!reading.signal) return out;
+  HeardSignal& signal = *reading.signal;
+  signal.confidence = calibratedConfidence(signal.confidence, signal);
+  const double start = static_cast<double>(from) / kWorkingRate;
+  signal.firstSeconds += start;
+  signal.lastSeconds += start;
+  signal.keyingStartSeconds = signal.firstSeconds;
+  signal.driftHz = piece.highestHz - piece.lowestHz;
+  out.signal = std::move(signal);
+  return out;
+}
+
 }  // namespace
 
 struct Listener::State {
   MorseTable table;
   Resampler resampler;
-  std::vector<float> stretch;  // at the working rate
-  double stretchStart = 0;     // seconds
-  double sinceLive = 0;        // seconds fed since the last live reading
+  Spectrum spectrum;
+  Tracker tracker;
+  RecentSamples recent;
+  long long frames = 0;
+  double dcIn = 0, dcOut = 0;
+  std::vector<float> working;  // at the working rate, not yet in the spectrum
   long long inputSamples = 0;
   double inputRate;
   double levelPower = 0;
-  bool anyTone = false;
-  std::vector<HeardSignal> heard;     // merged over the stretches read
-  std::vector<HeardSignal> reported;  // live: what takeNew has given
-  double pitchHz = 0;
+  double sinceLive = 0;
+  // Per track: the signal it is on now, and the ones it was on before.
+  std::map<int, HeardSignal> current;
+  std::vector<HeardSignal> done;
+  std::vector<Steady> steady;
+  // Live: what takeNew has given, and the partial readings seen.
+  std::vector<HeardSignal> reported;
+  std::map<int, HeardSignal> lastPartial;
+  std::vector<HeardSignal> fresh;
   std::string recentKeying;
 
-  State(double rate, const MorseTable& t) : table(t), resampler(rate), inputRate(rate) {}
+  State(double rate, const MorseTable& t)
+      : table(t),
+        resampler(rate),
+        tracker(static_cast<std::size_t>(kPieceSeconds * kEnvelopeRate),
+                [this](TrackFrames&& piece) { take(std::move(piece)); }),
+        inputRate(rate) {}
 
-  void take(StretchResult result) {
-    anyTone = anyTone || result.anyTone;
-    if (!result.recentKeying.empty()) {
-      pitchHz = result.pitchHz;
-      recentKeying = std::move(result.recentKeying);
+  void take(TrackFrames&& piece) {
+    const bool longEnough =
+        static_cast<double>(piece.envelope.size()) >= kShortestPieceSeconds * kEnvelopeRate;
+    if (longEnough) {
+      PieceReading reading = readPiece(piece, recent, table);
+      if (!reading.recentKeying.empty()) recentKeying = reading.recentKeying;
+      if (reading.steady) {
+        const double from = piece.startFrame / kEnvelopeRate;
+        steady.push_back({piece.pitchSum / static_cast<double>(piece.envelope.size()), from,
+                          from + static_cast<double>(piece.envelope.size()) / kEnvelopeRate});
+      }
+      if (reading.signal) add(piece.id, std::move(*reading.signal));
     }
-    for (HeardSignal& signal : result.signals) {
-      const auto same = std::ranges::find_if(
-          heard, [&](const HeardSignal& s) { return sameBeacon(s, signal, kSamePitchHz); });
-      if (same == heard.end())
-        heard.push_back(std::move(signal));
-      else
-        mergeInto(*same, signal);
+    if (piece.ended) {
+      if (auto it = current.find(piece.id); it != current.end()) {
+        done.push_back(std::move(it->second));
+        current.erase(it);
+      }
+      lastPartial.erase(piece.id);
     }
   }
 
-  void readFull() {
-    const auto size = static_cast<std::size_t>(kStretchSeconds * kWorkingRate);
-    while (stretch.size() >= size) {
-      take(readStretch(std::span(stretch).first(size), stretchStart, table));
-      stretch.erase(stretch.begin(), stretch.begin() + static_cast<std::ptrdiff_t>(size));
-      stretchStart += kStretchSeconds;
+  void add(int track, HeardSignal signal) {
+    auto it = current.find(track);
+    if (it == current.end()) {
+      current.emplace(track, std::move(signal));
+      return;
     }
+    HeardSignal& on = it->second;
+    if (sameReading(on, signal)) {
+      mergeInto(on, signal);
+    } else if (signal.confidence >= kSure && on.confidence >= kSure) {
+      done.push_back(std::move(on));  // another beacon at this pitch, or the keying turned
+      on = std::move(signal);
+    } else if (signal.confidence > on.confidence) {
+      signal.firstSeconds = std::min(signal.firstSeconds, on.firstSeconds);
+      signal.repeats += on.repeats;
+      on = std::move(signal);
+    }
+  }
+
+  void feedWorking() {
+    // No tone is at 0 Hz: DC, or a constant, is taken out first.
+    for (float& x : working) {
+      const double y = x - dcIn + kDcPole * dcOut;
+      dcIn = x;
+      dcOut = y;
+      x = static_cast<float>(y);
+    }
+    recent.append(working);
+    spectrum.feed(working, [this](std::span<const float> power) {
+      // A static crash brought down to the noise in the samples the tracks
+      // are read from, over the middle of its frame.
+      if (const double lifted = tracker.frame(power); lifted > 1) {
+        const long long middle = frames * static_cast<long long>(Spectrum::kHop) +
+                                 static_cast<long long>(Spectrum::kWindow / 2);
+        const auto half = static_cast<long long>(Spectrum::kHop / 2);
+        recent.scale(middle - half, middle + half, static_cast<float>(1 / std::sqrt(lifted)));
+      }
+      ++frames;
+    });
+    working.clear();
+  }
+
+  std::vector<HeardSignal> all() const {
+    std::vector<HeardSignal> signals = done;
+    for (const auto& [track, signal] : current) signals.push_back(signal);
+    return signals;
   }
 };
 
@@ -172,32 +286,44 @@ void Listener::feed(std::span<const float> mono) {
   s.levelPower = keep * s.levelPower + (1 - keep) * sum / static_cast<double>(mono.size());
   s.inputSamples += static_cast<long long>(mono.size());
   s.sinceLive += blockSeconds;
-  s.resampler.process(mono, s.stretch);
-  s.readFull();
+  s.resampler.process(mono, s.working);
+  s.feedWorking();
 }
 
 std::vector<HeardSignal> Listener::takeNew() {
   State& s = *state_;
-  std::vector<HeardSignal> candidates = s.heard;
-  // The stretch so far, read again every few seconds: a repetition is given
-  // as soon as it was heard, not when its stretch is full.
+  // Live: the pieces so far read every few seconds; a reading is given once
+  // two readings in a row agree on it, or a whole piece was read.
+  std::vector<HeardSignal> candidates;
+  for (const auto& [track, signal] : s.current) candidates.push_back(signal);
+  for (const HeardSignal& signal : s.done) candidates.push_back(signal);
   if (s.sinceLive >= kLiveEverySeconds) {
     s.sinceLive = 0;
-    StretchResult result = readStretch(s.stretch, s.stretchStart, s.table);
-    if (!result.recentKeying.empty()) {
-      s.pitchHz = result.pitchHz;
-      s.recentKeying = result.recentKeying;
+    for (const TrackFrames* piece : s.tracker.partial()) {
+      if (static_cast<double>(piece->envelope.size()) < kShortestPieceSeconds * kEnvelopeRate)
+        continue;
+      PieceReading reading = readPiece(*piece, s.recent, s.table);
+      if (!reading.recentKeying.empty()) s.recentKeying = reading.recentKeying;
+      if (!reading.signal || reading.signal->repeats < 2) continue;
+      const auto last = s.lastPartial.find(piece->id);
+      if (last != s.lastPartial.end() && sameReading(last->second, *reading.signal))
+        candidates.push_back(*reading.signal);
+      s.lastPartial[piece->id] = *reading.signal;
     }
-    for (HeardSignal& signal : result.signals) candidates.push_back(std::move(signal));
   }
   std::vector<HeardSignal> fresh;
   for (const HeardSignal& signal : candidates) {
-    const bool known = std::ranges::any_of(
-        s.reported, [&](const HeardSignal& r) { return sameBeacon(r, signal, kSamePitchHz); });
-    if (!known) {
-      fresh.push_back(signal);
-      s.reported.push_back(signal);
+    const bool known = std::ranges::any_of(s.reported, [&](const HeardSignal& r) {
+      return sameReading(r, signal) && std::abs(r.pitchHz - signal.pitchHz) < kSidebandHz &&
+             signal.firstSeconds <= r.lastSeconds + 2 * std::max(r.cycleSeconds, 10.0);
+    });
+    if (known) {
+      for (HeardSignal& r : s.reported)
+        if (sameReading(r, signal)) r.lastSeconds = std::max(r.lastSeconds, signal.lastSeconds);
+      continue;
     }
+    fresh.push_back(signal);
+    s.reported.push_back(signal);
   }
   return fresh;
 }
@@ -206,23 +332,71 @@ LiveStatus Listener::status() const {
   LiveStatus status;
   if (state_->levelPower > 0)
     status.levelDb = std::max(-120.0, 10 * std::log10(state_->levelPower));
-  status.pitchHz = state_->pitchHz;
+  status.pitchHz = state_->tracker.strongestPitchHz();
   status.recentKeying = state_->recentKeying;
   return status;
 }
 
+int Listener::signalsSoFar() const {
+  return static_cast<int>(state_->done.size() + state_->current.size());
+}
+
 ListenReport Listener::finish() {
   State& s = *state_;
-  s.resampler.flush(s.stretch);
-  s.readFull();
-  if (static_cast<double>(s.stretch.size()) >= kShortestStretchSeconds * kWorkingRate)
-    s.take(readStretch(s.stretch, s.stretchStart, s.table));
-  s.stretch.clear();
+  s.resampler.flush(s.working);
+  s.feedWorking();
+  s.tracker.finish();
+  std::vector<HeardSignal> signals = s.all();
+  strongestFirst(signals);
+  // The same beacon heard twice over: its harmonics, or its keying on both
+  // sidebands of an A2A carrier; the strongest kept.
+  std::vector<HeardSignal> kept;
+  for (HeardSignal& signal : signals) {
+    // Noise that held together for a while: too faint, or too short for a cycle.
+    if (signal.snrDb < kFaintestDb || signal.lastSeconds - signal.firstSeconds < kShortestSeconds)
+      continue;
+    const auto twin = std::ranges::find_if(kept, [&](const HeardSignal& k) {
+      if (!overlapping(k, signal) || signal.snrDb > k.snrDb) return false;
+      // Within a stronger tone's own band: that tone, heard through its skirt.
+      if (std::abs(k.pitchHz - signal.pitchHz) < kSameToneHz) return true;
+      // Far below a strong tone: its clicks and the receiver's mixing products.
+      if (signal.snrDb < k.snrDb - kProductsBelowDb) return true;
+      for (int multiple = 1; multiple <= kHighestHarmonic; ++multiple) {
+        const double at = multiple * k.pitchHz, off = std::abs(signal.pitchHz - at);
+        // A harmonic keys in step with its fundamental.
+        if (multiple >= 2 && off < kHarmonicShare * at) return true;
+        // A strong tone's keying clicks spread to either side of it (and of
+        // its harmonics), far weaker.
+        if (off < (multiple == 1 ? kClicksReachHz : kHarmonicClicksHz) &&
+            signal.snrDb < k.snrDb - kClicksBelowDb)
+          return true;
+      }
+      return sameReading(k, signal) && std::abs(k.pitchHz - signal.pitchHz) < kSidebandHz;
+    });
+    if (twin == kept.end()) kept.push_back(std::move(signal));
+  }
+  // An A2A beacon's carrier beside its keyed tone.
+  for (HeardSignal& signal : kept) {
+    for (const Steady& carrier : s.steady) {
+      if (carrier.firstSeconds > signal.lastSeconds || signal.firstSeconds > carrier.lastSeconds)
+        continue;
+      const double offset = signal.pitchHz - carrier.pitchHz;
+      const bool a2a = std::ranges::any_of(kA2aOffsetsHz, [&](double hz) {
+        return std::abs(std::abs(offset) - hz) < kA2aToleranceHz;
+      });
+      if (!a2a) continue;
+      signal.carrierHz = carrier.pitchHz;
+      signal.offsetHz = offset;
+      break;
+    }
+  }
   ListenReport report;
   report.seconds = static_cast<double>(s.inputSamples) / s.inputRate;
-  report.signals = s.heard;
-  strongestFirst(report.signals);
-  report.nothing = s.anyTone ? NothingHeard::kToneWithoutKeying : NothingHeard::kNoTone;
+  report.signals = std::move(kept);
+  std::ranges::stable_sort(report.signals, [](const HeardSignal& a, const HeardSignal& b) {
+    return a.snrDb > b.snrDb;
+  });
+  report.nothing = s.tracker.anyTrack() ? NothingHeard::kToneWithoutKeying : NothingHeard::kNoTone;
   return report;
 }
 

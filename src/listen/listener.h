@@ -68,6 +68,7 @@ class Listener {
   std::vector<HeardSignal>
   takeNew();  // live: signals whose repetition was read since the last call
   LiveStatus status() const;
+  int signalsSoFar() const;  // signals read so far, for a progress line
   ListenReport finish();  // after the last block
 
  private:

@@ -72,9 +72,13 @@ TEST_P(ReadsBeacon, HearsItsKeyingAndNamesIt) {
   if (c.polarity == Polarity::kPositive) {
     EXPECT_EQ(s.idents, std::vector<std::string>{c.heard});
   } else {
-    EXPECT_EQ(s.idents, solveHeard(table(), c.heard).value());
-    EXPECT_TRUE(std::ranges::any_of(
-        s.idents, [&](const std::string& i) { return withoutDaid(i) == c.ident; }));
+    // Every ident that sounds alike, the one the marks spell first.
+    std::vector<std::string> idents = s.idents, alike = solveHeard(table(), c.heard).value();
+    ASSERT_FALSE(idents.empty());
+    EXPECT_EQ(withoutDaid(idents.front()), c.ident);
+    std::ranges::sort(idents);
+    std::ranges::sort(alike);
+    EXPECT_EQ(idents, alike);
   }
 }
 

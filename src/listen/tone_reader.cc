@@ -5,6 +5,7 @@
 #include <map>
 
 #include "listen/cycle.h"
+#include "listen/interpretation.h"
 #include "listen/levels.h"
 #include "listen/reading.h"
 #include "listen/runs.h"
@@ -26,6 +27,8 @@ constexpr std::size_t kMisfitSmooth =
     16;                               // the same for every cycle tried, so their misfits compare
 constexpr double kSteadyShare = 0.3;  // keyed contrast below this share of the level: no keying
 constexpr double kNoiseBandHz = 2500;
+constexpr double kCarrierOverNoise = 3;
+constexpr std::size_t kMostCycles = 5;  // cycle lengths tried, likeliest first
 constexpr std::size_t kRecentUnits = 60;
 
 std::size_t framesOf(double frames) {
@@ -65,15 +68,6 @@ std::optional<Measured> measure(std::span<const float> profile, bool circular) {
   return Measured{std::move(runs), *unit};
 }
 
-const Reading* longest(const std::vector<Reading>& readings) {
-  const Reading* best = nullptr;
-  for (const Reading& r : readings)
-    if (best == nullptr || r.keying.size() > best->keying.size() ||
-        (r.keying.size() == best->keying.size() && r.margin > best->margin))
-      best = &r;
-  return best;
-}
-
 HeardSignal signalOf(const Reading& reading, const Unit& unit, const MorseTable& table) {
   HeardSignal signal;
   signal.polarity = reading.polarity;
@@ -90,36 +84,16 @@ HeardSignal signalOf(const Reading& reading, const Unit& unit, const MorseTable&
   return signal;
 }
 
-// For each run of a fold, the share (by weight) of the repetitions that
-// cover it whole and show it as the fold does: a fade in one repetition, or
-// a cycle that lays unlike stretches together, leaves runs that most do not.
-std::vector<float> agreementOf(std::span<const Run> runs, const Fold& fold,
-                               std::span<const float> normalized, std::span<const float> weight) {
-  std::vector<float> agreement;
-  const std::size_t bins = fold.profile.size();
-  const auto n = static_cast<std::ptrdiff_t>(normalized.size());
-  for (const Run& run : runs) {
-    double agree = 0, total = 0;
-    for (std::size_t r = 0; r < fold.starts.size(); ++r) {
-      double sum = 0, weights = 0;
-      bool whole = true;
-      for (double f = run.start; f < run.start + run.length && whole; ++f) {
-        const std::ptrdiff_t t =
-            fold.frameOf(r, static_cast<std::size_t>(std::fmod(f, static_cast<double>(bins))));
-        whole = t >= 0 && t < n;
-        if (!whole) break;
-        sum += static_cast<double>(weight[static_cast<std::size_t>(t)]) *
-               normalized[static_cast<std::size_t>(t)];
-        weights += weight[static_cast<std::size_t>(t)];
-      }
-      if (!whole || weights <= 0) continue;
-      const bool shows = run.tone ? sum / weights > 0.5 : sum / weights < 0.5;
-      agree += shows ? weights : 0;
-      total += weights;
-    }
-    agreement.push_back(total > 0 ? static_cast<float>(agree / total) : 1.0f);
-  }
-  return agreement;
+// The ident the marks spell first; for negative keying then every other
+// ident whose negative sounds alike.
+HeardSignal signalOf(const Interpretation& interpretation, const Unit& unit,
+                     const MorseTable& table) {
+  HeardSignal signal = signalOf(interpretation.reading, unit, table);
+  std::vector<std::string> idents{interpretation.ident};
+  for (std::string& other : signal.idents)
+    if (other != interpretation.ident) idents.push_back(std::move(other));
+  signal.idents = std::move(idents);
+  return signal;
 }
 
 struct FoldedReading {
@@ -136,7 +110,7 @@ struct FoldedReading {
 // Read from the repetitions folded over one cycle.
 std::optional<FoldedReading> readFolded(std::span<const float> normalized,
                                         std::span<const float> weight, double cycle,
-                                        const MorseTable& table) {
+                                        const MorseTable& table, bool carrierInSilence) {
   const Fold rough = foldCycles(normalized, weight, cycle, 0);  // the cycle refined already
   const std::optional<Measured> first = measure(rough.profile, true);
   if (!first) return std::nullopt;
@@ -150,16 +124,13 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
                  std::min<std::size_t>(framesOf(1.5 * first->unit.frames), kMostSlack), origin);
   const std::optional<Measured> measured = measure(fold.profile, true);
   if (!measured) return std::nullopt;
-  const std::optional<Polarity> polarity = polarityOf(measured->runs, measured->unit, true);
-  if (!polarity) return std::nullopt;
-  const std::vector<float> agreement = agreementOf(measured->runs, fold, normalized, weight);
-  const std::vector<Reading> readings =
-      readSections(measured->runs, measured->unit, true, *polarity, table, agreement);
-  const Reading* reading = longest(readings);
-  if (reading == nullptr) return std::nullopt;
-  FoldedReading out{signalOf(*reading, measured->unit, table), 0, 0, {}};
+  const std::optional<Interpretation> interpretation =
+      interpretCycle(measured->runs, measured->unit, table, carrierInSilence);
+  if (!interpretation) return std::nullopt;
+  const Reading* reading = &interpretation->reading;
+  FoldedReading out{signalOf(*interpretation, measured->unit, table), interpretation->copies, 0,
+                    {}};
   HeardSignal& signal = out.signal;
-  out.alike = static_cast<int>(std::ranges::count(readings, reading->heard, &Reading::heard));
   // Clear only when the whole cycle is: a wrong cycle leaves runs near the threshold.
   float least = 1, sum = 0;
   for (const Run& run : measured->runs) {
@@ -259,7 +230,17 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   if (power.size() < 2 * kShortSmooth) return out;
   const Levels levels =
       localLevels(boxcar(power, kShortSmooth, false), noiseDensity / 2 * tone.noiseBandwidthHz);
-  if (levels.keyedShare < kSteadyShare) return out;
+  if (levels.low.empty()) return out;
+  if (levels.keyedShare < kSteadyShare) {
+    out.steady = true;
+    return out;
+  }
+  // A negative beacon's carrier drops for its marks but seldom to nothing.
+  // Even its deepest silences hold it above the noise.
+  std::vector<float> quiet = boxcar(power, kShortSmooth, false);
+  std::ranges::nth_element(quiet, quiet.begin() + static_cast<std::ptrdiff_t>(quiet.size() / 20));
+  const double noise = noiseDensity / 2 * tone.noiseBandwidthHz;
+  const bool carrierInSilence = quiet[quiet.size() / 20] > kCarrierOverNoise * noise;
   std::vector<float> normalized(power.size()), weight(power.size());
   for (std::size_t i = 0; i < power.size(); ++i) {
     normalized[i] = (power[i] - levels.low[i]) / levels.contrast[i];
@@ -280,9 +261,9 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   // Cycles are long: an envelope smoothed over 100 ms shows them through more noise.
   const std::vector<float> cycleEnvelope = boxcar(normalized, kCycleSmooth, false);
   std::vector<double> cycles = findCycles(cycleEnvelope);
-  for (std::size_t c = 0; c < cycles.size() && c < 8; ++c) {
+  for (std::size_t c = 0; c < cycles.size() && c < kMostCycles; ++c) {
     const double cycle = refineCycle(cycleEnvelope, weight, cycles[c]);
-    std::optional<FoldedReading> folded = readFolded(normalized, weight, cycle, table);
+    std::optional<FoldedReading> folded = readFolded(normalized, weight, cycle, table, carrierInSilence);
     if (!folded) continue;
     // A cycle holding the ident more than once is a multiple of the true one:
     // that is tried, and this kept only in case nothing else reads.
@@ -317,7 +298,7 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
       weightAgain[i] = again.contrast[i] * again.contrast[i];
     }
     if (std::optional<FoldedReading> better =
-            readFolded(normalizedAgain, weightAgain, chosenCycle, table);
+            readFolded(normalizedAgain, weightAgain, chosenCycle, table, carrierInSilence);
         better && better->signal.confidence >= signal->confidence) {
       signal = std::move(better->signal);
       final = std::move(again);

@@ -14,6 +14,7 @@ namespace varnolt::listen {
 struct ToneReading {
   std::optional<HeardSignal> signal;  // times relative to the stretch's start
   std::string recentKeying;           // the end of the stretch as keyed, one character a unit
+  bool steady = false;                // a tone that holds its level: no keying (a carrier)
 };
 
 ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "console/seam.h"
 #include "driver/command_line_modes.h"
 #include "driver/json_text.h"
+#include "driver/utc_time.h"
 #include "listen/listener.h"
 #include "listen_mode/pictures.h"
 #include "morse/morse_table.h"
@@ -31,6 +33,8 @@ using listen::Polarity;
 constexpr std::size_t kBlockSamples = 8192;
 // The live status line is redrawn at most this often (seconds of sound).
 constexpr double kStatusInterval = 0.1;
+// A pitch that moved less than this while heard is steady.
+constexpr double kReportedDriftHz = 10;
 
 std::string printed(const char* format, auto... values) {
   char text[256];
@@ -93,15 +97,26 @@ int statusOf(const ListenReport& report) {
 
 // ---- Text ------------------------------------------------------------------
 
+// Below this a reading is a best guess, and says so.
+constexpr double kSure = 0.5;
+
 void writeSignal(std::FILE* out, const HeardSignal& signal, bool colour,
-                 const std::optional<ListedBeacons>& listed) {
+                 const std::optional<ListedBeacons>& listed, std::optional<double> start) {
   const std::string summary = printed(
       "  %.0f Hz, %.1f WPM (tempo %d), %s keying, %d repetition%s, SNR %.1f dB, "
-      "confidence %.2f, heard %s-%s\n",
+      "confidence %.2f, heard %s-%s",
       signal.pitchHz, signal.wpm, signal.tempo, std::string(polarityName(signal.polarity)).c_str(),
       signal.repeats, signal.repeats == 1 ? "" : "s", signal.snrDb, signal.confidence,
       clockTime(signal.firstSeconds).c_str(), clockTime(signal.lastSeconds).c_str());
   std::fputs(summary.c_str(), out);
+  if (start)
+    std::fprintf(out, " (%s-%s)", isoTime(*start + signal.firstSeconds).c_str(),
+                 isoTime(*start + signal.lastSeconds).c_str());
+  std::fputs("\n", out);
+  if (signal.driftHz > kReportedDriftHz) std::fprintf(out, "    drift   %.0f Hz\n", signal.driftHz);
+  if (signal.carrierHz && signal.offsetHz)
+    std::fprintf(out, "    carrier %.0f Hz (offset %+.0f Hz)\n", *signal.carrierHz,
+                 *signal.offsetHz);
   std::string keying = signal.keying;
   if (colour) {
     const Colour shade = colourOf(signal.polarity == Polarity::kPositive ? DisplayLine::kPositive
@@ -109,7 +124,8 @@ void writeSignal(std::FILE* out, const HeardSignal& signal, bool colour,
     keying = std::string(sgrOf(shade)) + keying + std::string(sgrOf(Colour::kWhite));
   }
   std::fprintf(out, "    keying  %s\n", keying.c_str());
-  std::fprintf(out, "    heard   %s\n", signal.heard.empty() ? "?" : signal.heard.c_str());
+  std::fprintf(out, "    heard   %s%s\n", signal.heard.empty() ? "?" : signal.heard.c_str(),
+               signal.confidence < kSure ? " (unsure)" : "");
   // One a line, so that what is known of each ident can follow it.
   if (listed) {
     for (const IdentBeacons& ident : markedIdents(*listed, signal))
@@ -121,26 +137,31 @@ void writeSignal(std::FILE* out, const HeardSignal& signal, bool colour,
 }
 
 void writeReport(std::FILE* out, const std::string& name, const ListenReport& report, bool colour,
-                 const std::optional<ListedBeacons>& listed) {
+                 const std::optional<ListedBeacons>& listed, std::optional<double> start) {
   const std::size_t count = report.signals.size();
   const std::string found = count == 0
                                 ? std::string(nothingName(report.nothing))
                                 : std::to_string(count) + (count == 1 ? " signal" : " signals");
   std::fprintf(out, "%s: %.1f s, %s\n", printableText(name).c_str(), report.seconds, found.c_str());
-  for (const HeardSignal& signal : report.signals) writeSignal(out, signal, colour, listed);
+  // One block per appearance, in the order they were heard.
+  std::vector<const HeardSignal*> inTime;
+  for (const HeardSignal& signal : report.signals) inTime.push_back(&signal);
+  std::ranges::stable_sort(inTime, {}, &HeardSignal::firstSeconds);
+  for (const HeardSignal* signal : inTime) writeSignal(out, *signal, colour, listed, start);
 }
 
 // ---- JSON ------------------------------------------------------------------
 
 nlohmann::ordered_json signalJson(const HeardSignal& signal,
-                                  const std::optional<ListedBeacons>& listed) {
+                                  const std::optional<ListedBeacons>& listed,
+                                  std::optional<double> start) {
   nlohmann::ordered_json idents = signal.idents;
   if (listed) {
     idents = nlohmann::ordered_json::array();
     for (const IdentBeacons& ident : markedIdents(*listed, signal))
       idents.push_back(markedIdentJson(ident, measuredOf(signal)));
   }
-  return {
+  nlohmann::ordered_json json = {
       {"pitch_hz", rounded(signal.pitchHz, 1)},
       {"wpm", rounded(signal.wpm, 2)},
       {"tempo", signal.tempo},
@@ -151,15 +172,27 @@ nlohmann::ordered_json signalJson(const HeardSignal& signal,
       {"heard", signal.heard},
       {"idents", std::move(idents)},
       {"confidence", rounded(signal.confidence, 3)},
+      {"start_s", rounded(signal.firstSeconds, 3)},
+      {"end_s", rounded(signal.lastSeconds, 3)},
   };
+  if (start) {
+    json["utc_start"] = isoTime(*start + signal.firstSeconds);
+    json["utc_end"] = isoTime(*start + signal.lastSeconds);
+  }
+  json["drift_hz"] = rounded(signal.driftHz, 1);
+  if (signal.carrierHz) json["carrier_hz"] = rounded(*signal.carrierHz, 1);
+  if (signal.offsetHz) json["offset_hz"] = rounded(*signal.offsetHz, 1);
+  json["keying_start_s"] = rounded(signal.keyingStartSeconds, 3);
+  return json;
 }
 
 // `key` names where the audio came from: "file" or "source".
 nlohmann::ordered_json reportJson(std::string_view key, const std::string& name, double seconds,
                                   const std::vector<HeardSignal>& signals,
-                                  const std::optional<ListedBeacons>& listed) {
+                                  const std::optional<ListedBeacons>& listed,
+                                  std::optional<double> start) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const HeardSignal& signal : signals) list.push_back(signalJson(signal, listed));
+  for (const HeardSignal& signal : signals) list.push_back(signalJson(signal, listed, start));
   return {{key, name}, {"seconds", rounded(seconds, 3)}, {"signals", std::move(list)}};
 }
 
@@ -232,24 +265,50 @@ int checkWritten(std::FILE* out, std::FILE* err, int status) {
   return flushed(out, &error) ? status : cannotWrite(err, error);
 }
 
-// Reads `source` to its end into `listener`, showing how far on `progress`.
+// Reads `source` to its end into `listener`, showing on `progress` how far,
+// the time left and the signals heard so far.
 void listenThrough(AudioSource& source, Listener& listener, const std::string& name,
                    StatusLine& progress) {
   std::vector<float> block(kBlockSamples);
+  const auto began = std::chrono::steady_clock::now();
+  double seconds = 0;
   int shownPercent = -1;
   for (std::size_t count; (count = source.read(block)) > 0;) {
     throwIfExitRequested();
     listener.feed(std::span<const float>(block.data(), count));
+    seconds += static_cast<double>(count) / source.sampleRate();
     const std::optional<double> fraction = source.fractionRead();
     if (!progress.on() || !fraction) continue;
     const int percent = static_cast<int>(*fraction * 100);
     if (percent == shownPercent) continue;
     shownPercent = percent;
-    progress.show(printed("%3d%%  ", percent) + printableText(name));
+    const double spent =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const std::string left =
+        *fraction > 0.01 ? clockTime(spent / *fraction * (1 - *fraction)) + " left" : "";
+    const int heard = listener.signalsSoFar();
+    progress.show(printed("%3d%%  ", percent) + printableText(name) +
+                  printed("  at %s  %s  %d signal%s", clockTime(seconds).c_str(), left.c_str(),
+                          heard, heard == 1 ? "" : "s"));
   }
   progress.clear();
   // A read broken off by a signal ends the file early; it is no damage.
   throwIfExitRequested();
+}
+
+// When a recording began: --start, else a time in its name (a line on `err`
+// when that is no date).
+std::optional<double> startOf(const ListenOptions& options, const std::string& path,
+                              std::FILE* err) {
+  if (options.startUtc) return static_cast<double>(*options.startUtc);
+  const std::optional<NameTime> named = timeInName(path);
+  if (!named) return std::nullopt;
+  if (!named->start) {
+    std::fprintf(err, "varnolt: %s: %s in its name is not a date and time; no UTC times\n",
+                 printableText(path).c_str(), named->text.c_str());
+    return std::nullopt;
+  }
+  return static_cast<double>(*named->start);
 }
 
 }  // namespace
@@ -273,6 +332,7 @@ int listenFilesMode(const ListenOptions& options, TextFiles& texts, AudioInputs&
         worst = 2;
         continue;
       }
+      const std::optional<double> start = startOf(options, path, err);
       Listener listener(source->sampleRate(), table);
       listenThrough(*source, listener, path, progress);
       const ListenReport report = listener.finish();
@@ -283,9 +343,9 @@ int listenFilesMode(const ListenOptions& options, TextFiles& texts, AudioInputs&
         return 2;
       }
       if (options.json)
-        writeJsonLine(out, reportJson("file", path, report.seconds, report.signals, listed));
+        writeJsonLine(out, reportJson("file", path, report.seconds, report.signals, listed, start));
       else
-        writeReport(out, path, report, options.colour, listed);
+        writeReport(out, path, report, options.colour, listed, start);
       // Nobody reads the reports any more: the other files are not read for nothing.
       if (int error = 0; !flushed(out, &error)) {
         throwIfExitRequested();  // a signal broke off the write to a slow reader
@@ -330,6 +390,13 @@ int listenLiveMode(const ListenOptions& options, TextFiles& texts, AudioInputs& 
   }
   const MorseTable table = readMorseTable();
   Listener listener(source->sampleRate(), table);
+  // Live, the clock says when listening began.
+  const std::optional<double> start =
+      options.startUtc
+          ? std::optional<double>(static_cast<double>(*options.startUtc))
+          : std::optional<double>(
+                std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                    .count());
   StatusLine status(err, options.statusColumns);
   PictureTaker pictures(options.pictureDirectory, beaconsAtHand(listed), name);
   std::optional<RecentAudio> recent;
@@ -353,9 +420,10 @@ int listenLiveMode(const ListenOptions& options, TextFiles& texts, AudioInputs& 
       }
       if (!heard.empty()) {
         status.clear();
-        if (options.json) writeJsonLine(out, reportJson("source", name, seconds, heard, listed));
+        if (options.json)
+          writeJsonLine(out, reportJson("source", name, seconds, heard, listed, start));
         for (const HeardSignal& signal : heard)
-          if (!options.json) writeSignal(out, signal, options.colour, listed);
+          if (!options.json) writeSignal(out, signal, options.colour, listed, start);
         // Nobody reads what is heard any more (a closed pipe): stop. A signal
         // that broke off the write of a slow reader ends with the summary.
         if (int error = 0; !flushed(out, &error)) {
@@ -375,9 +443,9 @@ int listenLiveMode(const ListenOptions& options, TextFiles& texts, AudioInputs& 
   status.clear();
   const ListenReport report = listener.finish();
   if (options.json)
-    writeJsonLine(out, reportJson("source", name, report.seconds, report.signals, listed));
+    writeJsonLine(out, reportJson("source", name, report.seconds, report.signals, listed, start));
   else
-    writeReport(out, name, report, options.colour, listed);
+    writeReport(out, name, report, options.colour, listed, start);
   if (exitStatus == 2)
     std::fprintf(err, "varnolt: Sound is off: %s\n", printableText(source->failure()).c_str());
   return checkWritten(out, err, exitStatus);
@@ -387,7 +455,7 @@ void writeListenSummary(std::FILE* out, const std::string& name, const ListenRep
                         bool colour, const BeaconList* list, const std::optional<Tuning>& tuning) {
   std::optional<ListedBeacons> listed;
   if (list != nullptr) listed = ListedBeacons{*list, tuning};
-  writeReport(out, name, report, colour, listed);
+  writeReport(out, name, report, colour, listed, std::nullopt);
 }
 
 }  // namespace varnolt

@@ -103,12 +103,17 @@ assert set(two) == {"file", "seconds", "signals"}, two.keys()
 assert two["file"] == sys.argv[2] and abs(two["seconds"] - 32) < 0.01, two
 assert silence == {"file": sys.argv[3], "seconds": 20.0, "signals": []}, silence
 types = {"pitch_hz": float, "wpm": float, "tempo": int, "polarity": str, "repeats": int,
-         "snr_db": float, "keying": str, "heard": str, "idents": list, "confidence": float}
+         "snr_db": float, "keying": str, "heard": str, "idents": list, "confidence": float,
+         "start_s": float, "end_s": float, "drift_hz": float, "keying_start_s": float}
+# Only when known: the UTC times (no --start, no time in these names) and an A2A carrier.
+optional = {"utc_start": str, "utc_end": str, "carrier_hz": float, "offset_hz": float}
 assert len(two["signals"]) == 2, two["signals"]
 for s in two["signals"]:
-    assert set(s) == set(types), s.keys()
+    assert set(types) <= set(s) <= set(types) | set(optional), s.keys()
+    assert not {"utc_start", "utc_end", "carrier_hz", "offset_hz"} & set(s), s.keys()
     for key, kind in types.items():
         assert isinstance(s[key], kind) or (kind is float and isinstance(s[key], int)), (key, s[key])
+    assert 0 <= s["start_s"] <= s["keying_start_s"] <= s["end_s"] <= 32, s
     assert all(isinstance(i, str) for i in s["idents"])
     assert set(s["keying"]) <= {"_", " "}, s["keying"]
 # The 400 Hz negative is 3 dB down.

@@ -1,0 +1,31 @@
+#include "listen/calibration.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace varnolt::listen {
+namespace {
+
+// Clearness from which readings were right 95 times in 100 on the bench.
+constexpr double kSureFrom = 0.8;
+constexpr double kOneLetter = 0.1, kLongIdent = 0.3, kFaint = 0.15, kJoined = 0.4;
+constexpr double kFaintDb = -8;
+
+}  // namespace
+
+double calibratedConfidence(double clearness, const HeardSignal& signal) {
+  const std::string& ident = signal.idents.empty() ? signal.heard : signal.idents.front();
+  const auto letters = std::ranges::count_if(
+      ident, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  double c = clearness;
+  if (letters <= 1) c -= kOneLetter;
+  if (letters >= 4) c -= kLongIdent;
+  if (ident.find('+') != std::string::npos) c -= kJoined;
+  if (signal.snrDb < kFaintDb) c -= kFaint;
+  c = std::clamp(c, 0.0, 1.0);
+  // Piecewise linear: kSureFrom and up to 0.5 and up, the rest below.
+  return c >= kSureFrom ? 0.5 + 0.5 * (c - kSureFrom) / (1 - kSureFrom)
+                        : 0.49 * c / kSureFrom;
+}
+
+}  // namespace varnolt::listen

@@ -1,0 +1,15 @@
+// The confidence a reading is given, calibrated on the bench of conditions
+// (bench/listen/conditions.sh): from 0.5 on, at least 95 readings in 100
+// named the beacon right there.
+#pragma once
+
+#include "listen/listener.h"
+
+namespace varnolt::listen {
+
+// From the reading's own clearness (its runs' margins, 0..1) and what the
+// reading says: an ident of one letter, or of four and more, and a signal
+// near the noise are wrong more often than their margins say.
+double calibratedConfidence(double clearness, const HeardSignal& signal);
+
+}  // namespace varnolt::listen

@@ -1,0 +1,256 @@
+#include "listen/interpretation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace varnolt::listen {
+namespace {
+
+constexpr double kClusterRatio = 1.6;  // lengths this far apart are of two kinds (1 and 3 units)
+constexpr double kLongMarkOverDash = 1.6;
+constexpr double kLongMarkUnits = 4;
+constexpr double kGapOverSpace = 1.3;  // a cut needs a space this much longer than a letter space
+constexpr double kCopyShare = 0.75;
+constexpr std::size_t kMostCuts = 6;
+constexpr double kLoneDashFrames = 0.22 * 200;  // at the envelope rate
+constexpr double kLongOverUnit = 2;
+constexpr double kOtherShortAtMost = 2;
+constexpr double kFirstMarkOverUnit = 2.5;
+constexpr double kNegativeWithoutCarrier = 0.3;
+
+// Which of `lengths` are long (3 units) rather than short: by the widest step
+// between them when there is one, else all by the other kind's short length.
+std::vector<bool> longOnes(const std::vector<double>& lengths, double shortReference) {
+  std::vector<bool> out(lengths.size(), false);
+  if (lengths.empty()) return out;
+  std::vector<double> sorted = lengths;
+  std::ranges::sort(sorted);
+  double widest = 1, split = 0;
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    const double ratio = sorted[i] / std::max(sorted[i - 1], 1e-9);
+    if (ratio > widest) {
+      widest = ratio;
+      split = std::sqrt(sorted[i] * sorted[i - 1]);
+    }
+  }
+  if (widest < kClusterRatio) {
+    double mean = 0;
+    for (double l : lengths) mean += l;
+    mean /= static_cast<double>(lengths.size());
+    // Nothing to measure against: a mark of a fifth of a second is a slow dot or a dash.
+    const double reference = shortReference > 0 ? 2 * shortReference : kLoneDashFrames;
+    split = mean >= reference ? 0 : 1e18;
+  }
+  for (std::size_t i = 0; i < lengths.size(); ++i) out[i] = lengths[i] >= split;
+  return out;
+}
+
+double shortestCluster(const std::vector<double>& lengths) {
+  if (lengths.empty()) return 0;
+  std::vector<double> sorted = lengths;
+  std::ranges::sort(sorted);
+  double sum = 0;
+  std::size_t n = 0;
+  for (double l : sorted) {
+    if (l > kClusterRatio * sorted.front()) break;
+    sum += l;
+    ++n;
+  }
+  return sum / static_cast<double>(n);
+}
+
+struct Candidate {
+  Interpretation interpretation;
+  bool valid = false;
+};
+
+Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool positive,
+                  const Unit& unit, const MorseTable& table, bool carrierInSilence) {
+  Candidate out;
+  const std::size_t n = runs.size();
+  const bool markTone = positive;
+  // The runs of the repetition, from the first after the cut round to the cut.
+  std::vector<std::size_t> order;
+  for (std::size_t k = 1; k < n; ++k) order.push_back((cut + k) % n);
+  while (!order.empty() && runs[order.front()].tone != markTone) order.erase(order.begin());
+  while (!order.empty() && runs[order.back()].tone != markTone) order.pop_back();
+  if (order.empty()) return out;
+  bool daid = false;
+  std::vector<std::size_t> marks, spaces;
+  for (std::size_t i : order) (runs[i].tone == markTone ? marks : spaces).push_back(i);
+  // The DAID: a last mark far longer than any dash before it.
+  if (marks.size() >= 2) {
+    double longestBefore = 0;
+    for (std::size_t k = 0; k + 1 < marks.size(); ++k)
+      longestBefore = std::max(longestBefore, runs[marks[k]].length);
+    const double last = runs[marks.back()].length;
+    if (last >= kLongMarkOverDash * longestBefore && last >= kLongMarkUnits * unit.frames) {
+      daid = true;
+      marks.pop_back();
+      while (!order.empty() && order.back() != marks.back()) order.pop_back();
+      spaces.clear();
+      for (std::size_t i : order)
+        if (runs[i].tone != markTone) spaces.push_back(i);
+    }
+  }
+  if (fill && !daid) return out;  // a cut after a long mark is only the filling DAID's
+  std::vector<double> markLengths, spaceLengths;
+  for (std::size_t i : marks) markLengths.push_back(runs[i].length);
+  for (std::size_t i : spaces) spaceLengths.push_back(runs[i].length);
+  const double shortMark = shortestCluster(markLengths);
+  const double shortSpace = spaceLengths.empty() ? shortMark : shortestCluster(spaceLengths);
+  // Each kind measured against the other's short ones (one unit), which stay
+  // true where a keyer's long gap tone runs into the first mark; against its
+  // own kind only when the other holds no short ones.
+  const auto classify = [](const std::vector<double>& lengths, double own, double other,
+                           bool otherThere) {
+    if (!otherThere || other >= kOtherShortAtMost * own) return longOnes(lengths, 0);
+    std::vector<bool> kinds;
+    for (double l : lengths) kinds.push_back(l >= kLongOverUnit * other);
+    return kinds;
+  };
+  std::vector<bool> longMark =
+      classify(markLengths, shortMark, shortSpace, !spaceLengths.empty());
+  // A negative's first mark follows the long tone, which a keyer that
+  // sounds its notes short lets run out into it: a dash only when clearly one.
+  if (!positive && !fill && !spaceLengths.empty() && shortSpace < kOtherShortAtMost * shortMark &&
+      markLengths.size() >= 2)
+    longMark.front() = markLengths.front() >= kFirstMarkOverUnit * shortSpace;
+  const std::vector<bool> longSpace = classify(spaceLengths, shortSpace, shortMark, true);
+  double score = 0;
+  // The marks and spaces in the positive's form, and the keying as sounded.
+  std::string line, keying;
+  std::size_t m = 0, s = 0;
+  Reading& reading = out.interpretation.reading;
+  reading.margin = 1;
+  double marginSum = 0;
+  for (std::size_t i : order) {
+    const Run& run = runs[i];
+    const bool isMark = run.tone == markTone;
+    const bool three = isMark ? longMark[m++] : longSpace[s++];
+    if (!isMark && three && run.length >= 6 * shortSpace && run.length >= 6 * unit.frames)
+      score -= 1.5;  // a word space inside an ident
+    const std::size_t units = three ? 3 : 1;
+    line.append(units, isMark ? '_' : ' ');
+    keying.append(units, run.tone ? '_' : ' ');
+    reading.margin = std::min(reading.margin, run.margin);
+    marginSum += run.margin;
+  }
+  reading.meanMargin = static_cast<float>(marginSum / static_cast<double>(order.size()));
+  const std::optional<std::string> characters = charactersOf(line, table);
+  if (!characters) return out;
+  double length = 0;
+  for (std::size_t i : order) length += runs[i].length;
+  std::size_t daidIndex = 0;
+  if (daid) {
+    // The DAID itself, and the space before it, in the keying.
+    const std::size_t lastMark = marks.back();
+    for (std::size_t k = 1; k < n; ++k) {
+      const std::size_t i = (lastMark + k) % n;
+      if (runs[i].tone == markTone) {
+        daidIndex = i;
+        break;
+      }
+      keying.append(runs[i].length >= 2 * shortSpace ? 3 : 1, runs[i].tone ? '_' : ' ');
+      length += runs[i].length;
+    }
+    keying.append(static_cast<std::size_t>(std::max(5L, std::lround(runs[daidIndex].length / unit.frames))),
+                  markTone ? '_' : ' ');
+    length += runs[daidIndex].length;
+  }
+  const std::size_t joins = static_cast<std::size_t>(std::ranges::count(*characters, '+'));
+  const std::size_t letters = characters->size() - joins;
+  if (letters == 1) score -= 0.2;
+  if (letters == 4) score -= 1.5;
+  if (letters >= 5) score -= 3 + static_cast<double>(letters - 5);
+  score -= 2.5 * static_cast<double>(joins);
+  if (std::isdigit(static_cast<unsigned char>(characters->front()))) score -= 1;
+  // The gap stands out: longer than any other run of the repetition.
+  double longestInside = 0;
+  for (std::size_t i : order) longestInside = std::max(longestInside, runs[i].length);
+  // (A dash that fills the gap stands out by itself, which says nothing of the cut.)
+  if (!fill)
+    score += 0.7 * std::clamp(std::log(runs[cut].length / std::max(longestInside, 1e-9)), -2.0, 2.0);
+  else
+    score -= 0.3;
+  if (daid) score -= 0.2;
+  if (!positive) score += carrierInSilence ? 2.5 : -kNegativeWithoutCarrier;
+
+  reading.polarity = positive ? Polarity::kPositive : Polarity::kNegative;
+  reading.keying = keying;
+  reading.start = runs[order.front()].start;
+  reading.end = reading.start + length;
+  Interpretation& result = out.interpretation;
+  result.ident = *characters + (daid ? "=" : "");
+  if (positive) {
+    reading.heard = result.ident;
+  } else {
+    // What is heard of negative keying: its tones between the first and last
+    // marks, and "=" for the long tone between repeats when no DAID takes its place.
+    std::string tones;
+    std::string sounded = line;  // the negative's tones are the positive's spaces
+    for (char& c : sounded) c = c == '_' ? ' ' : '_';
+    const std::size_t from = sounded.find('_'), to = sounded.rfind('_');
+    if (from != std::string::npos) tones = sounded.substr(from, to - from + 1);
+    std::optional<std::string> heard = !tones.empty() ? charactersOf(tones, table) : std::nullopt;
+    reading.heard = (heard ? *heard : std::string()) + (daid ? "" : "=");
+  }
+  // Gaps as long as this one elsewhere in the cycle: more repetitions in it.
+  // A DAID in the middle of the gap halves it.
+  const double cutLength = runs[cut].length;
+  int gaps = 0;
+  for (const Run& run : runs)
+    if (run.tone != markTone && run.length >= kCopyShare * cutLength) ++gaps;
+  if (daid && !fill) gaps = (gaps + 1) / 2;
+  result.copies = std::max(1, gaps);
+  result.score = score;
+  out.valid = true;
+  return out;
+}
+
+}  // namespace
+
+std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Unit& unit,
+                                             const MorseTable& table, bool carrierInSilence) {
+  const std::size_t n = runs.size();
+  if (n < 2) return std::nullopt;
+  std::vector<Candidate> candidates;
+  for (const bool positive : {true, false}) {
+    const bool spaceTone = !positive;
+    // Cuts: the longest spaces, and the space after each long mark.
+    std::vector<std::size_t> spaces, marks;
+    for (std::size_t i = 0; i < n; ++i) (runs[i].tone == spaceTone ? spaces : marks).push_back(i);
+    if (spaces.empty() || marks.empty()) continue;
+    std::ranges::sort(spaces, [&](std::size_t a, std::size_t b) { return runs[a].length > runs[b].length; });
+    std::vector<double> spaceLengths;
+    for (std::size_t i : spaces) spaceLengths.push_back(runs[i].length);
+    const double letter = 3 * shortestCluster(spaceLengths);
+    for (std::size_t k = 0; k < spaces.size() && k < kMostCuts; ++k) {
+      const std::size_t i = spaces[k];
+      if (k > 0 && runs[i].length < kGapOverSpace * letter) break;
+      Candidate c = readCut(runs, i, false, positive, unit, table, carrierInSilence);
+      if (c.valid) candidates.push_back(std::move(c));
+    }
+    for (std::size_t i : marks) {
+      const std::size_t after = (i + 1) % n;
+      if (runs[after].tone != spaceTone) continue;
+      Candidate c = readCut(runs, after, true, positive, unit, table, carrierInSilence);
+      if (c.valid) candidates.push_back(std::move(c));
+    }
+  }
+  if (candidates.empty()) return std::nullopt;
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < candidates.size(); ++k)
+    if (candidates[k].interpretation.score > candidates[best].interpretation.score) best = k;
+  Interpretation result = candidates[best].interpretation;
+  double runnerUp = -1e9;
+  for (const Candidate& c : candidates)
+    if (c.interpretation.ident != result.ident ||
+        c.interpretation.reading.polarity != result.reading.polarity)
+      runnerUp = std::max(runnerUp, c.interpretation.score);
+  result.lead = result.score - runnerUp;
+  return result;
+}
+
+}  // namespace varnolt::listen

@@ -1,0 +1,30 @@
+// One cycle of runs read every way it can be: positive or negative, cut at
+// any gap (or after a long dash that fills it), with or without a DAID; the
+// likeliest ident wins, and how far it leads the others is its margin.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "listen/reading.h"
+#include "listen/runs.h"
+#include "morse/morse_table.h"
+
+namespace varnolt::listen {
+
+struct Interpretation {
+  Reading reading;
+  // The positive ident the marks spell, "=" for a DAID: for negative keying
+  // too, where the marks are the silences.
+  std::string ident;
+  double score = 0;
+  double lead = 0;  // over the best reading of another ident, in score
+  int copies = 1;   // gaps as long as the gap in the cycle: more than one, the cycle is a multiple
+};
+
+// `runs`: one cycle, circular. `carrierInSilence`: the silences keep a carrier
+// well above the noise, as a negative beacon's do.
+std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Unit& unit,
+                                             const MorseTable& table, bool carrierInSilence);
+
+}  // namespace varnolt::listen

@@ -1,0 +1,66 @@
+// Tone tracks: peaks of the streamed spectrum that stand above the noise
+// beside them, followed frame by frame as they are born, drift, fade and die.
+// Each track's keying comes out as an envelope normalised by the noise in
+// the bins around it (which undoes a receiver's AGC), with static crashes
+// (every bin up at once) held over.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace varnolt::listen {
+
+struct TrackFrames {
+  int id = 0;
+  double startFrame = 0;       // of envelope[0], in frames since the start
+  std::vector<float> envelope;  // power over the noise beside it, per frame
+  double pitchSum = 0;          // over the frames, for the mean pitch
+  double lowestHz = 1e9, highestHz = 0;
+  bool ended = false;  // the track died (or the recording ended) with these frames
+};
+
+class Tracker {
+ public:
+  // `chunkFrames`: each track's frames are handed on in pieces of at most this length.
+  using OnFrames = std::function<void(TrackFrames&&)>;
+  Tracker(std::size_t chunkFrames, OnFrames onFrames);
+
+  // Takes one frame; how far a static crash lifts it over the noise (0 when none).
+  double frame(std::span<const float> power);
+  // Every live track's frames so far, unended, without handing them on.
+  std::vector<const TrackFrames*> partial() const;
+  void finish();
+  bool anyTrack() const { return anyTrack_; }
+  double strongestPitchHz() const;
+
+ private:
+  struct Track {
+    TrackFrames frames;
+    double bin = 0;  // fractional
+    long long quietFrames = 0;
+    double strength = 0;
+  };
+  void updateFloor();
+  void follow(Track& track);
+  void birth();
+  void handOn(Track& track, bool ended);
+  float valueAt(std::span<const float> power, std::size_t b) const;
+
+  std::size_t chunkFrames_;
+  OnFrames onFrames_;
+  std::vector<double> slow_, floor_;
+  std::vector<Track> tracks_;
+  std::vector<int> candidateFrames_;
+  std::vector<float> neighbours_;
+  std::vector<std::vector<float>> history_;  // the last frames, to start a track where its tone began
+  std::size_t historyAt_ = 0;
+  long long frames_ = 0;
+  double gain_ = 1, frameGain_ = 0;
+  int crashFrames_ = 0;
+  int nextId_ = 1;
+  bool anyTrack_ = false;
+};
+
+}  // namespace varnolt::listen

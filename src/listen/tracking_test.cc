@@ -1,0 +1,158 @@
+// The listener in time and on the band: the DAID's three forms, beacons that
+// come and go at one pitch, an A2A carrier, static crashes, DC. Each fixture
+// is keyed here from its own units, not by the test synth.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "listen/listener.h"
+
+namespace varnolt::listen {
+namespace {
+
+constexpr double kRate = 8000;
+
+const MorseTable& table() {
+  static const MorseTable t = readMorseTable();
+  return t;
+}
+
+// One cycle of keying: "_" a unit of tone, " " a unit of silence; `tail`
+// seconds of silence (positive) or tone (negative) after it.
+struct Keyed {
+  std::string units;
+  double unitSeconds = 0.15;
+  double tailSeconds = 4;
+  bool negative = false;
+  double pitchHz = 800;
+  double from = 0, to = 1e9;  // seconds the beacon is on
+};
+
+// White noise at `snrDb` (in 2.5 kHz) of a 0.3 tone, and the beacons.
+std::vector<float> recording(double seconds, const std::vector<Keyed>& beacons, double snrDb = 12,
+                             unsigned seed = 1) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> gauss(0, 1);
+  const double sigma = std::sqrt(0.3 * 0.3 / 2 / (std::pow(10, snrDb / 10) * 2500 / 4000));
+  std::vector<float> out(static_cast<std::size_t>(seconds * kRate));
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(sigma * gauss(random));
+  for (const Keyed& b : beacons) {
+    const double cycle = static_cast<double>(b.units.size()) * b.unitSeconds + b.tailSeconds;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      if (t < b.from || t >= b.to) continue;
+      const double x = std::fmod(t - b.from, cycle);
+      const auto unit = static_cast<std::size_t>(x / b.unitSeconds);
+      bool key = unit < b.units.size() && b.units[unit] == '_';
+      if (b.negative) key = !key;
+      out[i] += static_cast<float>((key ? 0.3 : b.negative ? 0.03 : 0) *
+                                   std::sin(2 * std::numbers::pi * b.pitchHz * t));
+    }
+  }
+  return out;
+}
+
+ListenReport listen(const std::vector<float>& samples) {
+  Listener listener(kRate, table());
+  for (std::size_t i = 0; i < samples.size(); i += 4000)
+    listener.feed(std::span(samples).subspan(i, std::min<std::size_t>(4000, samples.size() - i)));
+  return listener.finish();
+}
+
+const std::string kKrt = "___ _ ___   _ ___ _   ___";
+
+struct DaidCase {
+  const char* name;
+  std::string units;
+  double tailSeconds;
+  bool negative;
+  const char* ident;  // first among the idents
+};
+
+class ReadsTheDaid : public testing::TestWithParam<DaidCase> {};
+
+TEST_P(ReadsTheDaid, AsTheEqualsSignAfterTheIdent) {
+  const DaidCase& c = GetParam();
+  const ListenReport report =
+      listen(recording(40, {{c.units, 0.15, c.tailSeconds, c.negative, 800}}));
+  ASSERT_EQ(report.signals.size(), 1u);
+  const HeardSignal& s = report.signals[0];
+  EXPECT_EQ(s.polarity, c.negative ? Polarity::kNegative : Polarity::kPositive);
+  ASSERT_FALSE(s.idents.empty());
+  EXPECT_EQ(s.idents.front(), c.ident);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ReadsTheDaid,
+    testing::Values(
+        DaidCase{"NineUnitsThenTheGap", kKrt + "   " + std::string(9, '_'), 4, false, "KRT="},
+        DaidCase{"SecondsThenAPause", kKrt + "     " + std::string(20, '_'), 3, false, "KRT="},
+        DaidCase{"NegativeNineUnits", kKrt + "   " + std::string(9, '_'), 4, true, "KRT="},
+        DaidCase{"NegativeWithout", kKrt, 4, true, "KRT"}),
+    [](const testing::TestParamInfo<DaidCase>& p) { return std::string(p.param.name); });
+
+// Two beacons at one pitch, one after the other: two signals, each with its times.
+TEST(Tracking, TwoBeaconsAtOnePitchOneAfterTheOtherAreTwoSignals) {
+  const std::string gru = "___ ___ _   _ ___ _   _ _ ___";
+  const ListenReport report = listen(recording(
+      130, {{kKrt, 0.15, 3, false, 800, 0, 62}, {gru, 0.15, 3, false, 805, 64, 130}}));
+  ASSERT_EQ(report.signals.size(), 2u);
+  std::vector<HeardSignal> inTime = report.signals;
+  std::ranges::sort(inTime, {}, &HeardSignal::firstSeconds);
+  EXPECT_EQ(inTime[0].heard, "KRT");
+  EXPECT_EQ(inTime[1].heard, "GRU");
+  EXPECT_LT(inTime[0].firstSeconds, 7);
+  EXPECT_NEAR(inTime[0].lastSeconds, 62, 7);
+  EXPECT_NEAR(inTime[1].firstSeconds, 64, 7);
+  EXPECT_GT(inTime[1].lastSeconds, 123);
+}
+
+// An A2A beacon: a steady carrier 400 Hz below its keyed tone is the keyed
+// signal's carrier, never a signal of its own.
+TEST(Tracking, PairsAnA2aCarrierWithItsKeyedTone) {
+  std::vector<float> samples = recording(40, {{kKrt, 0.15, 4, false, 1020}});
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] += static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 620 * i / kRate));
+  const ListenReport report = listen(samples);
+  ASSERT_EQ(report.signals.size(), 1u);
+  EXPECT_EQ(report.signals[0].heard, "KRT");
+  ASSERT_TRUE(report.signals[0].carrierHz && report.signals[0].offsetHz);
+  EXPECT_NEAR(*report.signals[0].carrierHz, 620, 3);
+  EXPECT_NEAR(*report.signals[0].offsetHz, 400, 3);
+}
+
+// Static crashes (10-50 ms, ten times the noise) in a positive beacon's
+// spaces are no dots.
+TEST(Tracking, StaticCrashesAreNoDots) {
+  constexpr double kSnrDb = 10;
+  std::vector<float> samples = recording(40, {{kKrt, 0.15, 4, false, 800}}, kSnrDb);
+  const double sigma = std::sqrt(0.3 * 0.3 / 2 / (std::pow(10, kSnrDb / 10) * 2500 / 4000));
+  std::mt19937 random(3);
+  std::normal_distribution<double> gauss(0, 10 * sigma);
+  for (double at = 0.7; at < 39; at += 1.3) {
+    const auto from = static_cast<std::size_t>(at * kRate);
+    const auto length = static_cast<std::size_t>((0.01 + 0.04 * (random() % 100) / 100.0) * kRate);
+    for (std::size_t i = from; i < from + length && i < samples.size(); ++i)
+      samples[i] += static_cast<float>(gauss(random));
+  }
+  const ListenReport report = listen(samples);
+  ASSERT_EQ(report.signals.size(), 1u);
+  EXPECT_EQ(report.signals[0].heard, "KRT");
+}
+
+// DC, or any constant, holds no tone at all.
+TEST(Tracking, DcIsNoTone) {
+  for (float level : {0.5f, -0.2f, 1.0f}) {
+    const ListenReport report = listen(std::vector<float>(static_cast<std::size_t>(20 * kRate), level));
+    EXPECT_TRUE(report.signals.empty()) << level;
+    EXPECT_EQ(report.nothing, NothingHeard::kNoTone) << level;
+  }
+}
+
+}  // namespace
+}  // namespace varnolt::listen
