@@ -32,9 +32,6 @@ constexpr double kToneOffsetsHz[] = {-1050, -1020, -400, 400, 1020, 1050};
 constexpr double kOwnToneHz = 40;
 // Audio handed to each channel's listener at a time.
 constexpr double kListenBlockSeconds = 1;
-// What the channels' listeners have read is asked this often (seconds of
-// audio), for the count of beacons so far.
-constexpr double kAskEverySeconds = 120;
 // The carrier's frequency measured over the whole recording within this of
 // where it was found.
 constexpr double kMeasureWithinHz = 8;
@@ -69,9 +66,7 @@ struct BandListener::State {
   struct Channel {
     double offsetHz;
     std::unique_ptr<listen::Listener> listener;
-    bool identRead = false;  // written by the channel's task only
-    double listened = 0;     // seconds of audio fed, likewise
-    double asked = 0;
+    bool signalRead = false;  // written by the channel's task only
     listen::ListenReport report;
   };
   double rate;
@@ -124,10 +119,9 @@ struct BandListener::State {
         bank.notch(i, neighbourTones(channels[i].offsetHz, carrier.offsetHz));
       }
       channels.push_back({carrier.offsetHz,
-                          std::make_unique<listen::Listener>(bank.audioRate(), table),
+                          std::make_unique<listen::Listener>(bank.audioRate(), table,
+                                                             listen::ListenerSettings{false}),
                           false,
-                          0,
-                          0,
                           {}});
     }
   }
@@ -138,24 +132,25 @@ struct BandListener::State {
       Channel& channel = channels[i];
       const std::span<const float> audio = bank.audio(i);
       channel.listener->feed(audio);
-      channel.listened += static_cast<double>(audio.size()) / bank.audioRate();
-      if (channel.identRead || channel.listened - channel.asked < kAskEverySeconds) return;
-      channel.asked = channel.listened;
-      for (const listen::HeardSignal& signal : channel.listener->takeNew())
-        if (!signal.idents.empty()) channel.identRead = true;
+      // The listener's own count: asking it what it has read would read its
+      // tracks once more.
+      channel.signalRead = channel.listener->signalsSoFar() > 0;
     });
     bank.clearAudio();
   }
 
+  // Each block of audio to the listeners as soon as it is whole, however much
+  // is channelised at once (at the end, the whole look-back): the channels'
+  // audio and the listeners' own buffers stay a block long.
   void channelise(std::size_t count) {
     while (count > 0) {
       const std::size_t got = delay.pop(std::span(moving).first(std::min(count, moving.size())));
       bank.feed(std::span<const std::complex<float>>(moving.data(), got));
       count -= got;
+      if (!channels.empty() &&
+          static_cast<double>(bank.audio(0).size()) >= bank.audioRate() * kListenBlockSeconds)
+        listen();
     }
-    if (!channels.empty() &&
-        static_cast<double>(bank.audio(0).size()) >= bank.audioRate() * kListenBlockSeconds)
-      listen();
   }
 };
 
@@ -195,7 +190,7 @@ std::size_t BandListener::channels() const { return state_->channels.size(); }
 std::size_t BandListener::beaconsSoFar() const {
   return static_cast<std::size_t>(
       std::count_if(state_->channels.begin(), state_->channels.end(),
-                    [](const State::Channel& c) { return c.identRead; }));
+                    [](const State::Channel& c) { return c.signalRead; }));
 }
 
 std::vector<BandSignal> BandListener::finish() {

@@ -20,21 +20,25 @@ synth::BandBeacon beacon(const char* ident, double offsetHz, bool a2a, bool nega
   return b;
 }
 
-// Three beacons, two of them 0.5 kHz apart: an A2A on both sidebands, an A1A,
-// and a negative A2A on its upper sideband alone.
-TEST(BandListener, NamesEachCarrierItsOwnBeacon) {
+std::vector<BandSignal> listenTo(const std::vector<synth::BandBeacon>& beacons) {
   const MorseTable& table = builtInMorseTable();
-  synth::BandBeacon upper = beacon("CF", 2000, true, true, 22);
-  upper.lsb = false;
-  upper.toneHz = 400;
-  const std::vector<synth::BandBeacon> beacons = {beacon("KRT", -6000, true, false, 25),
-                                                  beacon("SRT", 1500, false, false, 20), upper};
   const double rate = 48000;
   const std::vector<std::complex<float>> iq = synth::renderBand(table, rate, 40, beacons, 7);
   BandListener listener(rate, table, 2);
   for (std::size_t at = 0; at < iq.size(); at += 10000)
     listener.feed(std::span(iq).subspan(at, std::min<std::size_t>(10000, iq.size() - at)));
-  const std::vector<BandSignal> signals = listener.finish();
+  return listener.finish();
+}
+
+// Three beacons, two of them 0.5 kHz apart: an A2A on both sidebands, an A1A,
+// and a negative A2A on its upper sideband alone.
+TEST(BandListener, NamesEachCarrierItsOwnBeacon) {
+  synth::BandBeacon upper = beacon("CF", 2000, true, true, 22);
+  upper.lsb = false;
+  upper.toneHz = 400;
+  const std::vector<synth::BandBeacon> beacons = {beacon("KRT", -6000, true, false, 25),
+                                                  beacon("SRT", 1500, false, false, 20), upper};
+  const std::vector<BandSignal> signals = listenTo(beacons);
   ASSERT_EQ(signals.size(), 3U);
   const struct {
     const char* ident;
@@ -56,6 +60,26 @@ TEST(BandListener, NamesEachCarrierItsOwnBeacon) {
     EXPECT_EQ(s.reading.heard.polarity, expected[i].polarity) << expected[i].ident;
     EXPECT_NEAR(s.reading.lsbHz.value_or(0), expected[i].lsb, 5) << expected[i].ident;
     EXPECT_NEAR(s.reading.usbHz.value_or(0), expected[i].usb, 5) << expected[i].ident;
+  }
+}
+
+// A strong keyed carrier about 1 kHz below another beacon sounds in that
+// one's channel near a multiple of a pitch the channel's own keying has: 5
+// times it by the upper 1020 Hz tone, 3 times it by the keyed carrier. A
+// channel cut out of I/Q holds no harmonics; each is a beacon of its own.
+TEST(BandListener, NamesABeaconAtAMultipleOfItsNeighboursPitch) {
+  synth::BandBeacon fk = beacon("FK", -6000, true, false, 20);
+  fk.lsb = false;
+  const std::vector<synth::BandBeacon> beacons = {beacon("AE", -7000, false, false, 25), fk,
+                                                  beacon("LLJ", 4000, false, false, 25),
+                                                  beacon("FP", 4995, false, false, 12)};
+  const std::vector<BandSignal> signals = listenTo(beacons);
+  for (const synth::BandBeacon& b : beacons) {
+    const bool named = std::any_of(signals.begin(), signals.end(), [&](const BandSignal& s) {
+      return std::abs(s.offsetHz - b.offsetHz) < 5 && !s.reading.heard.idents.empty() &&
+             s.reading.heard.idents.front() == b.keying.ident;
+    });
+    EXPECT_TRUE(named) << b.keying.ident;
   }
 }
 
