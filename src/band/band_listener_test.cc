@@ -63,23 +63,38 @@ TEST(BandListener, NamesEachCarrierItsOwnBeacon) {
   }
 }
 
-// A strong keyed carrier about 1 kHz below another beacon sounds in that
-// one's channel near a multiple of a pitch the channel's own keying has: 5
-// times it by the upper 1020 Hz tone, 3 times it by the keyed carrier. A
-// channel cut out of I/Q holds no harmonics; each is a beacon of its own.
-TEST(BandListener, NamesABeaconAtAMultipleOfItsNeighboursPitch) {
-  synth::BandBeacon fk = beacon("FK", -6000, true, false, 20);
-  fk.lsb = false;
-  const std::vector<synth::BandBeacon> beacons = {beacon("AE", -7000, false, false, 25), fk,
-                                                  beacon("LLJ", 4000, false, false, 25),
-                                                  beacon("FP", 4995, false, false, 12)};
-  const std::vector<BandSignal> signals = listenTo(beacons);
-  for (const synth::BandBeacon& b : beacons) {
-    const bool named = std::any_of(signals.begin(), signals.end(), [&](const BandSignal& s) {
-      return std::abs(s.offsetHz - b.offsetHz) < 5 && !s.reading.heard.idents.empty() &&
-             s.reading.heard.idents.front() == b.keying.ident;
-    });
-    EXPECT_TRUE(named) << b.keying.ident;
+synth::BandBeacon sideband(synth::BandBeacon b, bool lsb) {
+  b.lsb = lsb;
+  b.usb = !lsb;
+  return b;
+}
+
+// Neighbours about 1 kHz apart put a beacon's carrier near another's 1020 Hz
+// tone: each beacon still named from its own channel.
+TEST(BandListener, NamesBeaconsWhoseNeighboursSoundBesideTheirTones) {
+  const struct {
+    const char* what;
+    std::vector<synth::BandBeacon> beacons;
+  } scenes[] = {
+      // A keyed carrier 1 kHz below sounds in the channel at a fifth of the
+      // upper tone's pitch, and one 995 Hz below at a third of the keyed
+      // carrier's: a channel cut out of I/Q holds no harmonics.
+      {"multiples",
+       {beacon("AE", -7000, false, false, 25), sideband(beacon("FK", -6000, true, false, 20), false),
+        beacon("LLJ", 4000, false, false, 25), beacon("FP", 4995, false, false, 12)}},
+      // A steady carrier 17 Hz from the only keyed tone.
+      {"carrier beside the tone",
+       {beacon("BRD", -5000, true, false, 20), sideband(beacon("OH", -3997, true, false, 20), true)}},
+  };
+  for (const auto& scene : scenes) {
+    const std::vector<BandSignal> signals = listenTo(scene.beacons);
+    for (const synth::BandBeacon& b : scene.beacons) {
+      const bool named = std::any_of(signals.begin(), signals.end(), [&](const BandSignal& s) {
+        return std::abs(s.offsetHz - b.offsetHz) < 5 && !s.reading.heard.idents.empty() &&
+               s.reading.heard.idents.front() == b.keying.ident;
+      });
+      EXPECT_TRUE(named) << scene.what << ": " << b.keying.ident;
+    }
   }
 }
 
