@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Scores varnolt's --json reading of a generated band against its truth.
 
-  score.py TRUTH.csv RESULT.json [--seconds S --wall W --cpu C --rss KB]
+  score.py TRUTH.csv RESULT.json [--seconds S --wall W --cpu C --rss KB --pss KB]
 
 A beacon is named when a signal within 0.015 kHz of it reads its ident;
 found/total by carrier-to-noise; a confident wrong reading is one at 0.6 or
@@ -64,7 +64,10 @@ def main():
         print(f"  CPU {float(args['--cpu']):.1f} s, {2 * float(args['--seconds']) / float(args['--cpu']):.1f}x "
               f"real time on two cores fully used")
     if "--rss" in args:
-        print(f"  max RSS {int(args['--rss']) / 1024:.1f} MB")
+        print(f"  max RSS {int(args['--rss']) / 1024:.1f} MB", end="")
+        if "--pss" in args:
+            print(f", max Pss {int(args['--pss']) / 1024:.1f} MB", end="")
+        print()
 
 
 main()

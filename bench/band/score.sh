@@ -17,7 +17,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 tools/install-deps cmake ninja-build g++ pkg-config libfftw3-dev libsoxr-dev libliquid-dev \
-  libsndfile1-dev libbenchmark-dev nlohmann-json3-dev python3 time util-linux
+  libsndfile1-dev libbenchmark-dev nlohmann-json3-dev python3 time util-linux procps
 if [ ! -x "$build/varnolt-listen" ] || [ ! -x "$build/band_gen" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOLT_TESTS=OFF >/dev/null
 fi
@@ -29,11 +29,23 @@ for rate in 96000 192000; do
   mkdir -p "$dir/$rate"
   wav=$("$build/band_gen" "$rate" "$seconds" "$dir/$rate" "$seed")
   echo "== $rate Hz I/Q, $seconds s, cores $cores"
-  # Wall and CPU seconds (user + system) and the largest resident set, in kB.
+  # Wall and CPU seconds (user + system) and the largest resident set, in kB;
+  # the proportional set (Pss, shared pages split among their users) sampled
+  # from /proc twice a second, its largest kept.
   taskset -c "$cores" /usr/bin/time -f "%e %U %S %M" -o "$dir/$rate/time" \
     "$build/varnolt-listen" --listen --json --beacons "$dir/$rate/list.csv" "$wav" \
-    >"$dir/$rate/result.json" || true
+    >"$dir/$rate/result.json" &
+  timer=$!
+  pss=0
+  while kill -0 "$timer" 2>/dev/null; do
+    reader=$(pgrep -P "$timer" -n || true)
+    now=$( [ -n "$reader" ] && awk '/^Pss:/ {print $2}' "/proc/$reader/smaps_rollup" 2>/dev/null || true)
+    if [ -n "$now" ] && [ "$now" -gt "$pss" ]; then pss=$now; fi
+    sleep 0.5
+  done
+  wait "$timer" || true
   read -r wall user system rss < <(tail -1 "$dir/$rate/time")
   python3 bench/band/score.py "$dir/$rate/truth.csv" "$dir/$rate/result.json" \
-    --seconds "$seconds" --wall "$wall" --cpu "$(python3 -c "print($user + $system)")" --rss "$rss"
+    --seconds "$seconds" --wall "$wall" --cpu "$(python3 -c "print($user + $system)")" --rss "$rss" \
+    --pss "$pss"
 done

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "band/carrier_finder.h"
 #include "band/channel_bank.h"
@@ -32,12 +33,44 @@ constexpr double kToneOffsetsHz[] = {-1050, -1020, -400, 400, 1020, 1050};
 constexpr double kOwnToneHz = 40;
 // Audio handed to each channel's listener at a time.
 constexpr double kListenBlockSeconds = 1;
-// What the channels' listeners have read is asked this often (seconds of
-// audio), for the count of beacons so far.
-constexpr double kAskEverySeconds = 120;
 // The carrier's frequency measured over the whole recording within this of
 // where it was found.
 constexpr double kMeasureWithinHz = 8;
+
+// A neighbour's carrier this near one of a channel's own tone offsets is
+// not taken out with the filterbank's notch, which would take the tone too,
+// but with one this wide (Hz) in the channel's audio: a steady carrier goes,
+// a keyed tone 15 Hz away stays.
+constexpr double kNarrowNotchHz = 4;
+
+// A second-order notch at one pitch: zeros on the unit circle, poles just inside.
+class NarrowNotch {
+ public:
+  NarrowNotch(double pitchHz, double rate) {
+    const double w = 2 * std::numbers::pi * pitchHz / rate;
+    const double r = 1 - std::numbers::pi * kNarrowNotchHz / rate;
+    c_ = 2 * std::cos(w);
+    a1_ = 2 * r * std::cos(w);
+    a2_ = r * r;
+    // Unit gain far from the notch: at 0 Hz the zeros give 2 - c, the poles 1 - a1 + a2.
+    gain_ = (1 - a1_ + a2_) / (2 - c_);
+  }
+  void apply(std::span<float> audio) {
+    for (float& sample : audio) {
+      const double x = sample;
+      const double y = gain_ * (x - c_ * x1_ + x2_) + a1_ * y1_ - a2_ * y2_;
+      x2_ = x1_;
+      x1_ = x;
+      y2_ = y1_;
+      y1_ = y;
+      sample = static_cast<float>(y);
+    }
+  }
+
+ private:
+  double c_, a1_, a2_, gain_;
+  double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
 
 // First in, first out, in a fixed ring.
 class SampleDelay {
@@ -69,9 +102,9 @@ struct BandListener::State {
   struct Channel {
     double offsetHz;
     std::unique_ptr<listen::Listener> listener;
-    bool identRead = false;  // written by the channel's task only
-    double listened = 0;     // seconds of audio fed, likewise
-    double asked = 0;
+    std::vector<NarrowNotch> notches;  // neighbours' carriers beside its own tones
+    std::vector<float> notched;        // a block of its audio through them
+    bool signalRead = false;  // written by the channel's task only
     listen::ListenReport report;
   };
   double rate;
@@ -81,6 +114,7 @@ struct BandListener::State {
   SampleDelay delay;
   WorkerPool pool;
   std::vector<Channel> channels;
+  std::vector<NarrowNotch> opening;  // the notches of the channel being opened
   std::vector<std::complex<float>> moving;
   std::size_t fed = 0;
   std::size_t sinceSearch = 0;
@@ -104,10 +138,22 @@ struct BandListener::State {
     std::erase_if(tones, [&](double hz) {
       if (std::abs(hz - ownHz) > kChannelReachHz + 50) return true;
       if (std::abs(hz - ownHz) < kOwnToneHz) return true;
-      return std::any_of(std::begin(kToneOffsetsHz), std::end(kToneOffsetsHz),
-                         [&](double offset) { return std::abs(hz - ownHz - offset) < kOwnToneHz; });
+      return nearOwnTone(ownHz, hz);
     });
     return tones;
+  }
+  static bool nearOwnTone(double ownHz, double hz) {
+    return std::any_of(std::begin(kToneOffsetsHz), std::end(kToneOffsetsHz),
+                       [&](double offset) { return std::abs(hz - ownHz - offset) < kOwnToneHz; });
+  }
+  // The neighbour's carrier narrowly out of the channel where the
+  // filterbank's notch would take the channel's own tone with it.
+  void narrowNotch(std::size_t channel, double ownHz, double otherHz) {
+    if (!nearOwnTone(ownHz, otherHz)) return;
+    notches(channel).emplace_back(bank.pitchOf(channel, otherHz), bank.audioRate());
+  }
+  std::vector<NarrowNotch>& notches(std::size_t channel) {
+    return channel < channels.size() ? channels[channel].notches : opening;
   }
 
   void openChannels() {
@@ -119,15 +165,19 @@ struct BandListener::State {
       });
       if (known) continue;
       const std::size_t opened = bank.open(carrier.offsetHz);
+      opening.clear();
       for (std::size_t i = 0; i < channels.size(); ++i) {
         bank.notch(opened, neighbourTones(carrier.offsetHz, channels[i].offsetHz));
         bank.notch(i, neighbourTones(channels[i].offsetHz, carrier.offsetHz));
+        narrowNotch(opened, carrier.offsetHz, channels[i].offsetHz);
+        narrowNotch(i, channels[i].offsetHz, carrier.offsetHz);
       }
       channels.push_back({carrier.offsetHz,
-                          std::make_unique<listen::Listener>(bank.audioRate(), table),
+                          std::make_unique<listen::Listener>(bank.audioRate(), table,
+                                                             listen::ListenerSettings{false}),
+                          std::move(opening),
+                          {},
                           false,
-                          0,
-                          0,
                           {}});
     }
   }
@@ -136,26 +186,32 @@ struct BandListener::State {
   void listen() {
     pool.run(channels.size(), [this](std::size_t i) {
       Channel& channel = channels[i];
-      const std::span<const float> audio = bank.audio(i);
+      std::span<const float> audio = bank.audio(i);
+      if (!channel.notches.empty()) {
+        channel.notched.assign(audio.begin(), audio.end());
+        for (NarrowNotch& notch : channel.notches) notch.apply(channel.notched);
+        audio = channel.notched;
+      }
       channel.listener->feed(audio);
-      channel.listened += static_cast<double>(audio.size()) / bank.audioRate();
-      if (channel.identRead || channel.listened - channel.asked < kAskEverySeconds) return;
-      channel.asked = channel.listened;
-      for (const listen::HeardSignal& signal : channel.listener->takeNew())
-        if (!signal.idents.empty()) channel.identRead = true;
+      // The listener's own count: asking it what it has read would read its
+      // tracks once more.
+      channel.signalRead = channel.listener->signalsSoFar() > 0;
     });
     bank.clearAudio();
   }
 
+  // Each block of audio to the listeners as soon as it is whole, however much
+  // is channelised at once (at the end, the whole look-back): the channels'
+  // audio and the listeners' own buffers stay a block long.
   void channelise(std::size_t count) {
     while (count > 0) {
       const std::size_t got = delay.pop(std::span(moving).first(std::min(count, moving.size())));
       bank.feed(std::span<const std::complex<float>>(moving.data(), got));
       count -= got;
+      if (!channels.empty() &&
+          static_cast<double>(bank.audio(0).size()) >= bank.audioRate() * kListenBlockSeconds)
+        listen();
     }
-    if (!channels.empty() &&
-        static_cast<double>(bank.audio(0).size()) >= bank.audioRate() * kListenBlockSeconds)
-      listen();
   }
 };
 
@@ -195,7 +251,7 @@ std::size_t BandListener::channels() const { return state_->channels.size(); }
 std::size_t BandListener::beaconsSoFar() const {
   return static_cast<std::size_t>(
       std::count_if(state_->channels.begin(), state_->channels.end(),
-                    [](const State::Channel& c) { return c.identRead; }));
+                    [](const State::Channel& c) { return c.signalRead; }));
 }
 
 std::vector<BandSignal> BandListener::finish() {

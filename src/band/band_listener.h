@@ -32,7 +32,7 @@ class BandListener {
   void feed(std::span<const std::complex<float>> iq);  // any block size, full scale +-1
   double secondsFed() const;
   std::size_t channels() const;
-  // Channels in which an ident has been read so far.
+  // Channels in which a keyed signal has been read so far.
   std::size_t beaconsSoFar() const;
   // After the last block: every beacon heard, by frequency.
   std::vector<BandSignal> finish();

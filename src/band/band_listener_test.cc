@@ -20,21 +20,25 @@ synth::BandBeacon beacon(const char* ident, double offsetHz, bool a2a, bool nega
   return b;
 }
 
-// Three beacons, two of them 0.5 kHz apart: an A2A on both sidebands, an A1A,
-// and a negative A2A on its upper sideband alone.
-TEST(BandListener, NamesEachCarrierItsOwnBeacon) {
+std::vector<BandSignal> listenTo(const std::vector<synth::BandBeacon>& beacons) {
   const MorseTable& table = builtInMorseTable();
-  synth::BandBeacon upper = beacon("CF", 2000, true, true, 22);
-  upper.lsb = false;
-  upper.toneHz = 400;
-  const std::vector<synth::BandBeacon> beacons = {beacon("KRT", -6000, true, false, 25),
-                                                  beacon("SRT", 1500, false, false, 20), upper};
   const double rate = 48000;
   const std::vector<std::complex<float>> iq = synth::renderBand(table, rate, 40, beacons, 7);
   BandListener listener(rate, table, 2);
   for (std::size_t at = 0; at < iq.size(); at += 10000)
     listener.feed(std::span(iq).subspan(at, std::min<std::size_t>(10000, iq.size() - at)));
-  const std::vector<BandSignal> signals = listener.finish();
+  return listener.finish();
+}
+
+// Three beacons, two of them 0.5 kHz apart: an A2A on both sidebands, an A1A,
+// and a negative A2A on its upper sideband alone.
+TEST(BandListener, NamesEachCarrierItsOwnBeacon) {
+  synth::BandBeacon upper = beacon("CF", 2000, true, true, 22);
+  upper.lsb = false;
+  upper.toneHz = 400;
+  const std::vector<synth::BandBeacon> beacons = {beacon("KRT", -6000, true, false, 25),
+                                                  beacon("SRT", 1500, false, false, 20), upper};
+  const std::vector<BandSignal> signals = listenTo(beacons);
   ASSERT_EQ(signals.size(), 3U);
   const struct {
     const char* ident;
@@ -56,6 +60,41 @@ TEST(BandListener, NamesEachCarrierItsOwnBeacon) {
     EXPECT_EQ(s.reading.heard.polarity, expected[i].polarity) << expected[i].ident;
     EXPECT_NEAR(s.reading.lsbHz.value_or(0), expected[i].lsb, 5) << expected[i].ident;
     EXPECT_NEAR(s.reading.usbHz.value_or(0), expected[i].usb, 5) << expected[i].ident;
+  }
+}
+
+synth::BandBeacon sideband(synth::BandBeacon b, bool lsb) {
+  b.lsb = lsb;
+  b.usb = !lsb;
+  return b;
+}
+
+// Neighbours about 1 kHz apart put a beacon's carrier near another's 1020 Hz
+// tone: each beacon still named from its own channel.
+TEST(BandListener, NamesBeaconsWhoseNeighboursSoundBesideTheirTones) {
+  const struct {
+    const char* what;
+    std::vector<synth::BandBeacon> beacons;
+  } scenes[] = {
+      // A keyed carrier 1 kHz below sounds in the channel at a fifth of the
+      // upper tone's pitch, and one 995 Hz below at a third of the keyed
+      // carrier's: a channel cut out of I/Q holds no harmonics.
+      {"multiples",
+       {beacon("AE", -7000, false, false, 25), sideband(beacon("FK", -6000, true, false, 20), false),
+        beacon("LLJ", 4000, false, false, 25), beacon("FP", 4995, false, false, 12)}},
+      // A steady carrier 17 Hz from the only keyed tone.
+      {"carrier beside the tone",
+       {beacon("BRD", -5000, true, false, 20), sideband(beacon("OH", -3997, true, false, 20), true)}},
+  };
+  for (const auto& scene : scenes) {
+    const std::vector<BandSignal> signals = listenTo(scene.beacons);
+    for (const synth::BandBeacon& b : scene.beacons) {
+      const bool named = std::any_of(signals.begin(), signals.end(), [&](const BandSignal& s) {
+        return std::abs(s.offsetHz - b.offsetHz) < 5 && !s.reading.heard.idents.empty() &&
+               s.reading.heard.idents.front() == b.keying.ident;
+      });
+      EXPECT_TRUE(named) << scene.what << ": " << b.keying.ident;
+    }
   }
 }
 

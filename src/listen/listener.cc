@@ -161,6 +161,7 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
 
 struct Listener::State {
   MorseTable table;
+  ListenerSettings settings;
   Resampler resampler;
   Spectrum spectrum;
   Tracker tracker;
@@ -182,8 +183,9 @@ struct Listener::State {
   std::vector<HeardSignal> fresh;
   std::string recentKeying;
 
-  State(double rate, const MorseTable& t)
+  State(double rate, const MorseTable& t, ListenerSettings with)
       : table(t),
+        settings(with),
         resampler(rate),
         tracker(static_cast<std::size_t>(kPieceSeconds * kEnvelopeRate),
                 [this](TrackFrames&& piece) { take(std::move(piece)); }),
@@ -260,8 +262,8 @@ struct Listener::State {
   }
 };
 
-Listener::Listener(double sampleRate, const MorseTable& table)
-    : state_(std::make_unique<State>(sampleRate, table)) {}
+Listener::Listener(double sampleRate, const MorseTable& table, ListenerSettings settings)
+    : state_(std::make_unique<State>(sampleRate, table, settings)) {}
 
 Listener::~Listener() = default;
 
@@ -361,7 +363,8 @@ ListenReport Listener::finish() {
       if (std::abs(k.pitchHz - signal.pitchHz) < kSameToneHz) return true;
       // Far below a strong tone: its clicks and the receiver's mixing products.
       if (signal.snrDb < k.snrDb - kProductsBelowDb) return true;
-      for (int multiple = 1; multiple <= kHighestHarmonic; ++multiple) {
+      const int highest = s.settings.harmonics ? kHighestHarmonic : 1;
+      for (int multiple = 1; multiple <= highest; ++multiple) {
         const double at = multiple * k.pitchHz, off = std::abs(signal.pitchHz - at);
         // A harmonic keys in step with its fundamental.
         if (multiple >= 2 && off < kHarmonicShare * at) return true;

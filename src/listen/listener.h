@@ -56,10 +56,17 @@ struct LiveStatus {
   std::string recentKeying;
 };
 
+struct ListenerSettings {
+  // Whether the audio may hold a tone's harmonics, as a receiver's audio stage
+  // makes them. A channel cut out of an I/Q recording holds none: there a tone
+  // at a multiple of another's pitch is a beacon of its own.
+  bool harmonics = true;
+};
+
 // Streaming, in bounded memory; one per recording or live session.
 class Listener {
  public:
-  Listener(double sampleRate, const MorseTable& table);
+  Listener(double sampleRate, const MorseTable& table, ListenerSettings settings = {});
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
