@@ -15,6 +15,8 @@ constexpr double kCopyShare = 0.75;
 constexpr std::size_t kMostCuts = 6;
 constexpr double kLoneDashFrames = 0.22 * 200;  // at the envelope rate
 constexpr double kLongOverUnit = 2;
+constexpr double kClearStep = 2;
+constexpr double kLongestElement = 8;  // of the shortest run: past this a mark is no dash  // lengths this far apart are dots and dashes by themselves
 constexpr double kOtherShortAtMost = 2;
 constexpr double kFirstMarkOverUnit = 2.5;
 constexpr double kNegativeWithoutCarrier = 0.3;
@@ -44,6 +46,16 @@ std::vector<bool> longOnes(const std::vector<double>& lengths, double shortRefer
   }
   for (std::size_t i = 0; i < lengths.size(); ++i) out[i] = lengths[i] >= split;
   return out;
+}
+
+// The largest ratio between two neighbouring lengths, sorted.
+double widestStep(const std::vector<double>& lengths) {
+  std::vector<double> sorted = lengths;
+  std::ranges::sort(sorted);
+  double widest = 1;
+  for (std::size_t i = 1; i < sorted.size(); ++i)
+    widest = std::max(widest, sorted[i] / std::max(sorted[i - 1], 1e-9));
+  return widest;
 }
 
 double shortestCluster(const std::vector<double>& lengths) {
@@ -86,6 +98,17 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
       longestBefore = std::max(longestBefore, runs[marks[k]].length);
     const double last = runs[marks.back()].length;
     if (last >= kLongMarkOverDash * longestBefore && last >= kLongMarkUnits * unit.frames) {
+      // A DAID stands apart from the ident, a letter space or more after its
+      // last element: a long mark that follows an element space closely is a
+      // negative's long tone read the other way round.
+      const double before = runs[(marks.back() + n - 1) % n].length;
+      double shortest = 1e18;
+      for (std::size_t i : spaces)
+        if (i != (marks.back() + n - 1) % n) shortest = std::min(shortest, runs[i].length);
+      if (shortest == 1e18)
+        for (std::size_t k = 0; k + 1 < marks.size(); ++k)
+          shortest = std::min(shortest, runs[marks[k]].length);
+      if (before < kLongOverUnit * shortest) return out;
       daid = true;
       marks.pop_back();
       while (!order.empty() && order.back() != marks.back()) order.pop_back();
@@ -103,9 +126,14 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
   // Each kind measured against the other's short ones (one unit), which stay
   // true where a keyer's long gap tone runs into the first mark; against its
   // own kind only when the other holds no short ones.
+  // A kind that falls clearly into two lengths is split between them
+  // whatever the other's: a keyer that sounds its tones short and its
+  // silences long (as the trainer does) leaves its dashes under twice its
+  // element spaces.
   const auto classify = [](const std::vector<double>& lengths, double own, double other,
                            bool otherThere) {
-    if (!otherThere || other >= kOtherShortAtMost * own) return longOnes(lengths, 0);
+    if (!otherThere || other >= kOtherShortAtMost * own || widestStep(lengths) >= kClearStep)
+      return longOnes(lengths, 0);
     std::vector<bool> kinds;
     for (double l : lengths) kinds.push_back(l >= kLongOverUnit * other);
     return kinds;
@@ -118,6 +146,10 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
       markLengths.size() >= 2)
     longMark.front() = markLengths.front() >= kFirstMarkOverUnit * shortSpace;
   const std::vector<bool> longSpace = classify(spaceLengths, shortSpace, shortMark, true);
+  // A long mark is a DAID or the gap, never a letter's dash.
+  const double shortest = std::min(shortMark, shortSpace);
+  for (double l : markLengths)
+    if (l > kLongestElement * shortest) return out;
   double score = 0;
   // The marks and spaces in the positive's form, and the keying as sounded.
   std::string line, keying;

@@ -35,24 +35,77 @@ std::size_t framesOf(double frames) {
   return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(frames)));
 }
 
+constexpr float kHalfAmplitude = 0.25f;  // of the power's contrast
+constexpr double kMostShiftShare = 0.3;   // of the shorter run beside an edge
+
+// How far inside each tone's ends the profile falls from half its power to
+// a quarter of it: the median over the edges, never so far that a run would
+// lose more than a share of itself.
+double edgeShift(std::span<const Run> runs, std::span<const float> profile, bool circular) {
+  const auto n = static_cast<std::ptrdiff_t>(profile.size());
+  const auto at = [&](std::ptrdiff_t i) {
+    if (circular) return profile[static_cast<std::size_t>(((i % n) + n) % n)];
+    return profile[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, n - 1))];
+  };
+  std::vector<double> shifts;
+  double limit = 1e18;
+  for (std::size_t k = 0; k + 1 < runs.size() + (circular ? 1 : 0); ++k) {
+    const Run& a = runs[k];
+    const Run& b = runs[(k + 1) % runs.size()];
+    if (a.tone == b.tone) continue;
+    limit = std::min(limit, kMostShiftShare * std::min(a.length, b.length));
+    // Walk from the edge into the silence while the tone's power is above a quarter.
+    const auto edge = static_cast<std::ptrdiff_t>(std::lround(b.start));
+    const std::ptrdiff_t step = a.tone ? 1 : -1;
+    std::ptrdiff_t i = a.tone ? edge : edge - 1;
+    const Run& silence = a.tone ? b : a;
+    double moved = 0;
+    while (moved < silence.length / 2 && at(i) > kHalfAmplitude) {
+      i += step;
+      moved += 1;
+    }
+    shifts.push_back(moved);
+  }
+  if (shifts.empty()) return 0;
+  std::ranges::nth_element(shifts, shifts.begin() + static_cast<std::ptrdiff_t>(shifts.size() / 2));
+  return std::min(shifts[shifts.size() / 2], limit);
+}
+
 // The runs of a profile filtered to the unit, and the unit they fit, refined twice.
 struct Measured {
   std::vector<Run> runs;
   Unit unit;
 };
-std::optional<Measured> measure(std::span<const float> profile, bool circular) {
+// `finer`: the filter no longer than half the best one that fits best, when
+// it fits at least half as well: a long gap tone beside short elements (a
+// negative's) can make a filter that runs the elements together fit best.
+std::optional<Measured> measure(std::span<const float> profile, bool circular,
+                                bool finer = false) {
   // The filter length whose runs fit Morse timing best: too short lets noise
   // cut elements, too long runs them together.
   double bestScore = 0, bestUnit = 0;
+  std::vector<std::pair<double, double>> scores;
   for (double unit : unitCandidates()) {
     const double score =
         fitScore(runsOf(boxcar(profile, framesOf(unit), circular), circular), unit);
+    scores.emplace_back(unit, score);
     if (score > bestScore) {
       bestScore = score;
       bestUnit = unit;
     }
   }
   if (bestScore <= 0) return std::nullopt;
+  if (finer) {
+    double finest = 0, finestScore = 0;
+    for (const auto& [unit, score] : scores)
+      if (unit <= bestUnit / 2 && score > finestScore) {
+        finest = unit;
+        finestScore = score;
+      }
+    if (finestScore < bestScore / 2) return std::nullopt;
+    bestUnit = finest;
+    bestScore = finestScore;
+  }
   std::vector<Run> runs = runsOf(boxcar(profile, framesOf(bestUnit), circular), circular);
   std::optional<Unit> unit = fitUnit(runs);
   if (!unit) return std::nullopt;
@@ -64,6 +117,20 @@ std::optional<Measured> measure(std::span<const float> profile, bool circular) {
     runs = std::move(again);
     bestUnit = unit->frames;
     unit = refined;
+  }
+  // A tone's true edges are where its amplitude is half, a quarter of its
+  // power: the threshold at half the power cuts every tone short by the
+  // filter's rise and lengthens every silence as much.
+  if (const double shift = edgeShift(runs, profile, circular); shift > 0) {
+    std::vector<Run> moved = runs;
+    for (Run& run : moved) {
+      run.start += run.tone ? -shift : shift;
+      run.length += run.tone ? 2 * shift : -2 * shift;
+    }
+    if (std::optional<Unit> again = fitUnit(moved)) {
+      runs = std::move(moved);
+      unit = again;
+    }
   }
   return Measured{std::move(runs), *unit};
 }
@@ -122,10 +189,18 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   const Fold fold =
       foldCycles(normalized, weight, cycle,
                  std::min<std::size_t>(framesOf(1.5 * first->unit.frames), kMostSlack), origin);
-  const std::optional<Measured> measured = measure(fold.profile, true);
+  std::optional<Measured> measured = measure(fold.profile, true);
   if (!measured) return std::nullopt;
-  const std::optional<Interpretation> interpretation =
+  std::optional<Interpretation> interpretation =
       interpretCycle(measured->runs, measured->unit, table, carrierInSilence);
+  if (std::optional<Measured> finer = measure(fold.profile, true, true)) {
+    std::optional<Interpretation> other =
+        interpretCycle(finer->runs, finer->unit, table, carrierInSilence);
+    if (other && (!interpretation || other->score > interpretation->score)) {
+      interpretation = std::move(other);
+      measured = std::move(finer);
+    }
+  }
   if (!interpretation) return std::nullopt;
   const Reading* reading = &interpretation->reading;
   FoldedReading out{signalOf(*interpretation, measured->unit, table), interpretation->copies, 0,
