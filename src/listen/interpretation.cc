@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "listen/tempo.h"
+
 namespace varnolt::listen {
 namespace {
 
@@ -15,11 +17,17 @@ constexpr double kCopyShare = 0.75;
 constexpr std::size_t kMostCuts = 6;
 constexpr double kLoneDashFrames = 0.22 * 200;  // at the envelope rate
 constexpr double kLongOverUnit = 2;
-constexpr double kClearStep = 2;
-constexpr double kLongestElement = 8;  // of the shortest run: past this a mark is no dash  // lengths this far apart are dots and dashes by themselves
+constexpr double kClearStep = 2;  // lengths this far apart are dots and dashes by themselves
+constexpr double kLongestElement = 10;  // of the shortest run: past this a mark is no dash
 constexpr double kOtherShortAtMost = 2;
 constexpr double kFirstMarkOverUnit = 2.5;
 constexpr double kNegativeWithoutCarrier = 0.3;
+// A cycle that lays on the trainer's own timing of a reading, run for run,
+// within about a tenth of a dot: the reading the trainer would have played.
+constexpr double kTrainerFitBonus = 1.5;
+constexpr double kTrainerFitSpread = 0.2;  // of a dot, root mean square
+constexpr double kTrainerWholeCycle = 0.5;
+constexpr double kTrainerDot = 1.0 / 9 * 7 / 8;  // of a whole note
 
 // Which of `lengths` are long (3 units) rather than short: by the widest step
 // between them when there is one, else all by the other kind's short length.
@@ -241,6 +249,33 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
   return out;
 }
 
+// How near `runs` (one cycle, circular) come to the trainer's own runs of
+// `ident`: 1 when they lay on them exactly, towards 0 as they stray.
+double trainerFit(std::span<const Run> runs, std::string_view ident, bool negative,
+                  const MorseTable& table) {
+  const std::vector<TimedRun> timed = trainerCycle(ident, negative, table);
+  const std::size_t n = runs.size();
+  if (timed.size() != n || n < 2) return 0;
+  double best = 1e9;
+  for (std::size_t r = 0; r < n; ++r) {
+    if (runs[r].tone != timed[0].tone) continue;
+    double mt = 0, tt = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      mt += runs[(r + k) % n].length * timed[k].length;
+      tt += timed[k].length * timed[k].length;
+    }
+    const double scale = mt / tt;
+    if (scale <= 0) continue;
+    double squares = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double miss = runs[(r + k) % n].length - scale * timed[k].length;
+      squares += miss * miss;
+    }
+    best = std::min(best, std::sqrt(squares / static_cast<double>(n)) / (scale * kTrainerDot));
+  }
+  return std::exp(-(best / kTrainerFitSpread) * (best / kTrainerFitSpread));
+}
+
 }  // namespace
 
 std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Unit& unit,
@@ -257,7 +292,12 @@ std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Un
     std::ranges::sort(spaces, [&](std::size_t a, std::size_t b) { return runs[a].length > runs[b].length; });
     std::vector<double> spaceLengths;
     for (std::size_t i : spaces) spaceLengths.push_back(runs[i].length);
-    const double letter = 3 * shortestCluster(spaceLengths);
+    // One unit: the shortest spaces, or the shortest marks when every space
+    // is long (a single letter and its DAID).
+    std::vector<double> markLengths;
+    for (std::size_t i : marks) markLengths.push_back(runs[i].length);
+    const double letter =
+        3 * std::min(shortestCluster(spaceLengths), shortestCluster(markLengths));
     for (std::size_t k = 0; k < spaces.size() && k < kMostCuts; ++k) {
       const std::size_t i = spaces[k];
       if (k > 0 && runs[i].length < kGapOverSpace * letter) break;
@@ -272,6 +312,14 @@ std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Un
     }
   }
   if (candidates.empty()) return std::nullopt;
+  for (Candidate& c : candidates) {
+    Interpretation& i = c.interpretation;
+    const double fit = trainerFit(runs, i.ident, i.reading.polarity == Polarity::kNegative, table);
+    i.score += kTrainerFitBonus * fit;
+    i.trainerFit = fit;
+    // The trainer's whole cycle, run for run: it holds the ident once.
+    if (fit >= kTrainerWholeCycle) i.copies = 1;
+  }
   std::size_t best = 0;
   for (std::size_t k = 1; k < candidates.size(); ++k)
     if (candidates[k].interpretation.score > candidates[best].interpretation.score) best = k;

@@ -30,6 +30,7 @@ constexpr double kNoiseBandHz = 2500;
 constexpr double kCarrierOverNoise = 3;
 constexpr std::size_t kMostCycles = 5;  // cycle lengths tried, likeliest first
 constexpr std::size_t kRecentUnits = 60;
+constexpr double kTrainerFitLead = 0.3;
 
 std::size_t framesOf(double frames) {
   return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(frames)));
@@ -76,9 +77,9 @@ struct Measured {
   std::vector<Run> runs;
   Unit unit;
 };
-// `finer`: the filter no longer than half the best one that fits best, when
-// it fits at least half as well: a long gap tone beside short elements (a
-// negative's) can make a filter that runs the elements together fit best.
+// `finer`: the filter no longer than half the best one that fits best: a
+// long gap tone beside short elements (a negative's) can make a filter that
+// runs the elements together fit best. What it reads decides.
 std::optional<Measured> measure(std::span<const float> profile, bool circular,
                                 bool finer = false) {
   // The filter length whose runs fit Morse timing best: too short lets noise
@@ -102,7 +103,7 @@ std::optional<Measured> measure(std::span<const float> profile, bool circular,
         finest = unit;
         finestScore = score;
       }
-    if (finestScore < bestScore / 2) return std::nullopt;
+    if (finestScore <= 0) return std::nullopt;
     bestUnit = finest;
     bestScore = finestScore;
   }
@@ -123,9 +124,18 @@ std::optional<Measured> measure(std::span<const float> profile, bool circular,
   // filter's rise and lengthens every silence as much.
   if (const double shift = edgeShift(runs, profile, circular); shift > 0) {
     std::vector<Run> moved = runs;
+    const auto frames = static_cast<double>(profile.size());
     for (Run& run : moved) {
       run.start += run.tone ? -shift : shift;
       run.length += run.tone ? 2 * shift : -2 * shift;
+      // Every run still starts inside the profile: round the cycle, or cut at its ends.
+      if (circular) {
+        run.start = std::fmod(run.start + frames, frames);
+      } else if (run.start < 0) {
+        run.length += run.start;
+        run.start = 0;
+      }
+      run.length = std::min(run.length, circular ? frames : frames - run.start);
     }
     if (std::optional<Unit> again = fitUnit(moved)) {
       runs = std::move(moved);
@@ -165,6 +175,7 @@ HeardSignal signalOf(const Interpretation& interpretation, const Unit& unit,
 
 struct FoldedReading {
   HeardSignal signal;
+  double trainerFit = 0;  // 0..1, as the interpretation has it
   int alike = 0;  // sections of the cycle read the same: more than one, and the cycle is a multiple
   // How far the repetitions stray from their fold, per degree of freedom
   // left, and more again: the wrong cycle lays unlike stretches over one
@@ -203,8 +214,8 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   }
   if (!interpretation) return std::nullopt;
   const Reading* reading = &interpretation->reading;
-  FoldedReading out{signalOf(*interpretation, measured->unit, table), interpretation->copies, 0,
-                    {}};
+  FoldedReading out{signalOf(*interpretation, measured->unit, table), interpretation->trainerFit,
+                    interpretation->copies, 0, {}};
   HeardSignal& signal = out.signal;
   // Clear only when the whole cycle is: a wrong cycle leaves runs near the threshold.
   float least = 1, sum = 0;
@@ -353,7 +364,12 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
     // The same reading at a shorter cycle is the cycle: a longer one holds it twice.
     const bool same = chosen && chosen->signal.heard == folded->signal.heard &&
                       chosen->signal.polarity == folded->signal.polarity;
-    if (!chosen || (same ? cycle < chosenCycle : folded->misfit < chosen->misfit)) {
+    // A cycle read as the trainer would have played it beats one that is not.
+    const double fitLead = chosen ? folded->trainerFit - chosen->trainerFit : 0;
+    const bool better = std::abs(fitLead) > kTrainerFitLead ? fitLead > 0
+                        : same                             ? cycle < chosenCycle
+                                                           : folded->misfit < chosen->misfit;
+    if (!chosen || better) {
       chosen = std::move(folded);
       chosenCycle = cycle;
     }
@@ -374,7 +390,8 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
     }
     if (std::optional<FoldedReading> better =
             readFolded(normalizedAgain, weightAgain, chosenCycle, table, carrierInSilence);
-        better && better->signal.confidence >= signal->confidence) {
+        better && better->signal.confidence >= signal->confidence &&
+        better->trainerFit >= chosen->trainerFit - kTrainerFitLead) {
       signal = std::move(better->signal);
       final = std::move(again);
     }
