@@ -27,6 +27,7 @@ constexpr double kNegativeWithoutCarrier = 0.3;
 constexpr double kTrainerFitBonus = 1.5;
 constexpr double kTrainerFitSpread = 0.2;  // of a dot, root mean square
 constexpr double kTrainerWholeCycle = 0.5;
+constexpr double kTrainerMostEdge = 0.4;  // of a dot: tones measured this much long or short at most
 constexpr double kTrainerDot = 1.0 / 9 * 7 / 8;  // of a whole note
 
 // Which of `lengths` are long (3 units) rather than short: by the widest step
@@ -259,19 +260,32 @@ double trainerFit(std::span<const Run> runs, std::string_view ident, bool negati
   double best = 1e9;
   for (std::size_t r = 0; r < n; ++r) {
     if (runs[r].tone != timed[0].tone) continue;
-    double mt = 0, tt = 0;
+    // Least squares in the scale and in how far every tone's edges sit
+    // inside the trainer's (a filter's rise moves them all alike).
+    double tt = 0, ts = 0, ss = 0, mt = 0, ms = 0;
     for (std::size_t k = 0; k < n; ++k) {
-      mt += runs[(r + k) % n].length * timed[k].length;
-      tt += timed[k].length * timed[k].length;
+      const double t = timed[k].length, sign = timed[k].tone ? 1 : -1;
+      const double m = runs[(r + k) % n].length;
+      tt += t * t;
+      ts += t * sign;
+      ss += sign * sign;
+      mt += m * t;
+      ms += m * sign;
     }
-    const double scale = mt / tt;
-    if (scale <= 0) continue;
+    const double determinant = tt * ss - ts * ts;
+    if (std::abs(determinant) < 1e-12) continue;
+    const double scale = (mt * ss - ms * ts) / determinant;
+    const double edge = (tt * ms - ts * mt) / determinant;
+    if (scale <= 0 || std::abs(edge) > kTrainerMostEdge * scale * kTrainerDot) continue;
     double squares = 0;
     for (std::size_t k = 0; k < n; ++k) {
-      const double miss = runs[(r + k) % n].length - scale * timed[k].length;
+      const double miss = runs[(r + k) % n].length - scale * timed[k].length -
+                          (timed[k].tone ? edge : -edge);
       squares += miss * miss;
     }
-    best = std::min(best, std::sqrt(squares / static_cast<double>(n)) / (scale * kTrainerDot));
+    // Two lengths fitted: the misses have n - 2 degrees of freedom left.
+    const double left = static_cast<double>(n > 2 ? n - 2 : 1);
+    best = std::min(best, std::sqrt(squares / left) / (scale * kTrainerDot));
   }
   return std::exp(-(best / kTrainerFitSpread) * (best / kTrainerFitSpread));
 }
