@@ -17,7 +17,7 @@ constexpr double kCopyShare = 0.75;
 constexpr std::size_t kMostCuts = 6;
 constexpr double kLoneDashFrames = 0.22 * 200;  // at the envelope rate
 constexpr double kLongOverUnit = 2;
-constexpr double kClearStep = 2;  // lengths this far apart are dots and dashes by themselves
+constexpr double kClearStep = 2;        // lengths this far apart are dots and dashes by themselves
 constexpr double kLongestElement = 10;  // of the shortest run: past this a mark is no dash
 constexpr double kOtherShortAtMost = 2;
 constexpr double kFirstMarkOverUnit = 2.5;
@@ -27,7 +27,8 @@ constexpr double kNegativeWithoutCarrier = 0.3;
 constexpr double kTrainerFitBonus = 1.5;
 constexpr double kTrainerFitSpread = 0.2;  // of a dot, root mean square
 constexpr double kTrainerWholeCycle = 0.5;
-constexpr double kTrainerMostEdge = 0.4;  // of a dot: tones measured this much long or short at most
+constexpr double kTrainerMostEdge =
+    0.4;  // of a dot: tones measured this much long or short at most
 constexpr double kTrainerDot = 1.0 / 9 * 7 / 8;  // of a whole note
 
 // Which of `lengths` are long (3 units) rather than short: by the widest step
@@ -147,8 +148,7 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
     for (double l : lengths) kinds.push_back(l >= kLongOverUnit * other);
     return kinds;
   };
-  std::vector<bool> longMark =
-      classify(markLengths, shortMark, shortSpace, !spaceLengths.empty());
+  std::vector<bool> longMark = classify(markLengths, shortMark, shortSpace, !spaceLengths.empty());
   // A negative's first mark follows the long tone, which a keyer that
   // sounds its notes short lets run out into it: a dash only when clearly one.
   if (!positive && !fill && !spaceLengths.empty() && shortSpace < kOtherShortAtMost * shortMark &&
@@ -196,8 +196,9 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
       keying.append(runs[i].length >= 2 * shortSpace ? 3 : 1, runs[i].tone ? '_' : ' ');
       length += runs[i].length;
     }
-    keying.append(static_cast<std::size_t>(std::max(5L, std::lround(runs[daidIndex].length / unit.frames))),
-                  markTone ? '_' : ' ');
+    keying.append(
+        static_cast<std::size_t>(std::max(5L, std::lround(runs[daidIndex].length / unit.frames))),
+        markTone ? '_' : ' ');
     length += runs[daidIndex].length;
   }
   const std::size_t joins = static_cast<std::size_t>(std::ranges::count(*characters, '+'));
@@ -212,7 +213,8 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
   for (std::size_t i : order) longestInside = std::max(longestInside, runs[i].length);
   // (A dash that fills the gap stands out by itself, which says nothing of the cut.)
   if (!fill)
-    score += 0.7 * std::clamp(std::log(runs[cut].length / std::max(longestInside, 1e-9)), -2.0, 2.0);
+    score +=
+        0.7 * std::clamp(std::log(runs[cut].length / std::max(longestInside, 1e-9)), -2.0, 2.0);
   else
     score -= 0.3;
   if (daid) score -= 0.2;
@@ -279,8 +281,8 @@ double trainerFit(std::span<const Run> runs, std::string_view ident, bool negati
     if (scale <= 0 || std::abs(edge) > kTrainerMostEdge * scale * kTrainerDot) continue;
     double squares = 0;
     for (std::size_t k = 0; k < n; ++k) {
-      const double miss = runs[(r + k) % n].length - scale * timed[k].length -
-                          (timed[k].tone ? edge : -edge);
+      const double miss =
+          runs[(r + k) % n].length - scale * timed[k].length - (timed[k].tone ? edge : -edge);
       squares += miss * miss;
     }
     // Two lengths fitted: the misses have n - 2 degrees of freedom left.
@@ -303,15 +305,15 @@ std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Un
     std::vector<std::size_t> spaces, marks;
     for (std::size_t i = 0; i < n; ++i) (runs[i].tone == spaceTone ? spaces : marks).push_back(i);
     if (spaces.empty() || marks.empty()) continue;
-    std::ranges::sort(spaces, [&](std::size_t a, std::size_t b) { return runs[a].length > runs[b].length; });
+    std::ranges::sort(
+        spaces, [&](std::size_t a, std::size_t b) { return runs[a].length > runs[b].length; });
     std::vector<double> spaceLengths;
     for (std::size_t i : spaces) spaceLengths.push_back(runs[i].length);
     // One unit: the shortest spaces, or the shortest marks when every space
     // is long (a single letter and its DAID).
     std::vector<double> markLengths;
     for (std::size_t i : marks) markLengths.push_back(runs[i].length);
-    const double letter =
-        3 * std::min(shortestCluster(spaceLengths), shortestCluster(markLengths));
+    const double letter = 3 * std::min(shortestCluster(spaceLengths), shortestCluster(markLengths));
     for (std::size_t k = 0; k < spaces.size() && k < kMostCuts; ++k) {
       const std::size_t i = spaces[k];
       if (k > 0 && runs[i].length < kGapOverSpace * letter) break;

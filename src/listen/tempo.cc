@@ -25,8 +25,7 @@ int tempoForDot(double dotSeconds) {
   return best;
 }
 
-std::vector<TimedRun> trainerCycle(std::string_view ident, bool negative,
-                                   const MorseTable& table) {
+std::vector<TimedRun> trainerCycle(std::string_view ident, bool negative, const MorseTable& table) {
   const KeyingDisplay display = keyingDisplay(table, ident);
   if (display.unknownAt || display.positiveLine.empty()) return {};
   // The play line as the trainer builds it, and its requests: "L n" sets the

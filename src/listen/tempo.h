@@ -20,7 +20,6 @@ struct TimedRun {
 // One repetition of `ident` ("=" at its end for a DAID) as the trainer plays
 // it, positive or negative, as a cycle: runs of tone and silence alternate,
 // the first a tone. Empty when the table cannot key it.
-std::vector<TimedRun> trainerCycle(std::string_view ident, bool negative,
-                                   const MorseTable& table);
+std::vector<TimedRun> trainerCycle(std::string_view ident, bool negative, const MorseTable& table);
 
 }  // namespace varnolt::listen

@@ -37,7 +37,7 @@ std::size_t framesOf(double frames) {
 }
 
 constexpr float kHalfAmplitude = 0.25f;  // of the power's contrast
-constexpr double kMostShiftShare = 0.3;   // of the shorter run beside an edge
+constexpr double kMostShiftShare = 0.3;  // of the shorter run beside an edge
 
 // How far inside each tone's ends the profile falls from half its power to
 // a quarter of it: the median over the edges, never so far that a run would
@@ -80,8 +80,7 @@ struct Measured {
 // `finer`: the filter no longer than half the best one that fits best: a
 // long gap tone beside short elements (a negative's) can make a filter that
 // runs the elements together fit best. What it reads decides.
-std::optional<Measured> measure(std::span<const float> profile, bool circular,
-                                bool finer = false) {
+std::optional<Measured> measure(std::span<const float> profile, bool circular, bool finer = false) {
   // The filter length whose runs fit Morse timing best: too short lets noise
   // cut elements, too long runs them together.
   double bestScore = 0, bestUnit = 0;
@@ -214,8 +213,11 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   }
   if (!interpretation) return std::nullopt;
   const Reading* reading = &interpretation->reading;
-  FoldedReading out{signalOf(*interpretation, measured->unit, table), interpretation->trainerFit,
-                    interpretation->copies, 0, {}};
+  FoldedReading out{signalOf(*interpretation, measured->unit, table),
+                    interpretation->trainerFit,
+                    interpretation->copies,
+                    0,
+                    {}};
   HeardSignal& signal = out.signal;
   // Clear only when the whole cycle is: a wrong cycle leaves runs near the threshold.
   float least = 1, sum = 0;
@@ -264,8 +266,7 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
     }
   }
   const double repetitions = std::max(n / bins, 1.2);
-  out.misfit =
-      weights > 0 ? misfit / weights * std::pow(repetitions / (repetitions - 1), 3) : 1e9;
+  out.misfit = weights > 0 ? misfit / weights * std::pow(repetitions / (repetitions - 1), 3) : 1e9;
   return out;
 }
 
@@ -349,7 +350,8 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   std::vector<double> cycles = findCycles(cycleEnvelope);
   for (std::size_t c = 0; c < cycles.size() && c < kMostCycles; ++c) {
     const double cycle = refineCycle(cycleEnvelope, weight, cycles[c]);
-    std::optional<FoldedReading> folded = readFolded(normalized, weight, cycle, table, carrierInSilence);
+    std::optional<FoldedReading> folded =
+        readFolded(normalized, weight, cycle, table, carrierInSilence);
     if (!folded) continue;
     // A cycle holding the ident more than once is a multiple of the true one:
     // that is tried, and this kept only in case nothing else reads.
@@ -367,8 +369,8 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
     // A cycle read as the trainer would have played it beats one that is not.
     const double fitLead = chosen ? folded->trainerFit - chosen->trainerFit : 0;
     const bool better = std::abs(fitLead) > kTrainerFitLead ? fitLead > 0
-                        : same                             ? cycle < chosenCycle
-                                                           : folded->misfit < chosen->misfit;
+                        : same                              ? cycle < chosenCycle
+                                                            : folded->misfit < chosen->misfit;
     if (!chosen || better) {
       chosen = std::move(folded);
       chosenCycle = cycle;
