@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kShortestCycleSeconds = 1.5;
 constexpr double kLeastOverlap = 0.3;  // of the envelope, for a lag to count
-constexpr double kLeastOverlapSeconds = 6;
+constexpr double kLeastOverlapSeconds = 2;
 constexpr double kLeastCorrelation = 0.2;   // of the lag-0 value
 constexpr double kFundamentalShare = 0.75;  // a shorter lag this close to the best is the cycle
 constexpr double kPartShare = 0.2;  // a half or third of the best lag this close is tried too

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "listen/tempo.h"
+
 namespace varnolt::listen {
 namespace {
 
@@ -15,9 +17,19 @@ constexpr double kCopyShare = 0.75;
 constexpr std::size_t kMostCuts = 6;
 constexpr double kLoneDashFrames = 0.22 * 200;  // at the envelope rate
 constexpr double kLongOverUnit = 2;
+constexpr double kClearStep = 2;        // lengths this far apart are dots and dashes by themselves
+constexpr double kLongestElement = 10;  // of the shortest run: past this a mark is no dash
 constexpr double kOtherShortAtMost = 2;
 constexpr double kFirstMarkOverUnit = 2.5;
 constexpr double kNegativeWithoutCarrier = 0.3;
+// A cycle that lays on the trainer's own timing of a reading, run for run,
+// within about a tenth of a dot: the reading the trainer would have played.
+constexpr double kTrainerFitBonus = 1.5;
+constexpr double kTrainerFitSpread = 0.2;  // of a dot, root mean square
+constexpr double kTrainerWholeCycle = 0.5;
+constexpr double kTrainerMostEdge =
+    0.4;  // of a dot: tones measured this much long or short at most
+constexpr double kTrainerDot = 1.0 / 9 * 7 / 8;  // of a whole note
 
 // Which of `lengths` are long (3 units) rather than short: by the widest step
 // between them when there is one, else all by the other kind's short length.
@@ -44,6 +56,16 @@ std::vector<bool> longOnes(const std::vector<double>& lengths, double shortRefer
   }
   for (std::size_t i = 0; i < lengths.size(); ++i) out[i] = lengths[i] >= split;
   return out;
+}
+
+// The largest ratio between two neighbouring lengths, sorted.
+double widestStep(const std::vector<double>& lengths) {
+  std::vector<double> sorted = lengths;
+  std::ranges::sort(sorted);
+  double widest = 1;
+  for (std::size_t i = 1; i < sorted.size(); ++i)
+    widest = std::max(widest, sorted[i] / std::max(sorted[i - 1], 1e-9));
+  return widest;
 }
 
 double shortestCluster(const std::vector<double>& lengths) {
@@ -86,6 +108,17 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
       longestBefore = std::max(longestBefore, runs[marks[k]].length);
     const double last = runs[marks.back()].length;
     if (last >= kLongMarkOverDash * longestBefore && last >= kLongMarkUnits * unit.frames) {
+      // A DAID stands apart from the ident, a letter space or more after its
+      // last element: a long mark that follows an element space closely is a
+      // negative's long tone read the other way round.
+      const double before = runs[(marks.back() + n - 1) % n].length;
+      double shortest = 1e18;
+      for (std::size_t i : spaces)
+        if (i != (marks.back() + n - 1) % n) shortest = std::min(shortest, runs[i].length);
+      if (shortest == 1e18)
+        for (std::size_t k = 0; k + 1 < marks.size(); ++k)
+          shortest = std::min(shortest, runs[marks[k]].length);
+      if (before < kLongOverUnit * shortest) return out;
       daid = true;
       marks.pop_back();
       while (!order.empty() && order.back() != marks.back()) order.pop_back();
@@ -103,21 +136,29 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
   // Each kind measured against the other's short ones (one unit), which stay
   // true where a keyer's long gap tone runs into the first mark; against its
   // own kind only when the other holds no short ones.
+  // A kind that falls clearly into two lengths is split between them
+  // whatever the other's: a keyer that sounds its tones short and its
+  // silences long (as the trainer does) leaves its dashes under twice its
+  // element spaces.
   const auto classify = [](const std::vector<double>& lengths, double own, double other,
                            bool otherThere) {
-    if (!otherThere || other >= kOtherShortAtMost * own) return longOnes(lengths, 0);
+    if (!otherThere || other >= kOtherShortAtMost * own || widestStep(lengths) >= kClearStep)
+      return longOnes(lengths, 0);
     std::vector<bool> kinds;
     for (double l : lengths) kinds.push_back(l >= kLongOverUnit * other);
     return kinds;
   };
-  std::vector<bool> longMark =
-      classify(markLengths, shortMark, shortSpace, !spaceLengths.empty());
+  std::vector<bool> longMark = classify(markLengths, shortMark, shortSpace, !spaceLengths.empty());
   // A negative's first mark follows the long tone, which a keyer that
   // sounds its notes short lets run out into it: a dash only when clearly one.
   if (!positive && !fill && !spaceLengths.empty() && shortSpace < kOtherShortAtMost * shortMark &&
       markLengths.size() >= 2)
     longMark.front() = markLengths.front() >= kFirstMarkOverUnit * shortSpace;
   const std::vector<bool> longSpace = classify(spaceLengths, shortSpace, shortMark, true);
+  // A long mark is a DAID or the gap, never a letter's dash.
+  const double shortest = std::min(shortMark, shortSpace);
+  for (double l : markLengths)
+    if (l > kLongestElement * shortest) return out;
   double score = 0;
   // The marks and spaces in the positive's form, and the keying as sounded.
   std::string line, keying;
@@ -155,8 +196,9 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
       keying.append(runs[i].length >= 2 * shortSpace ? 3 : 1, runs[i].tone ? '_' : ' ');
       length += runs[i].length;
     }
-    keying.append(static_cast<std::size_t>(std::max(5L, std::lround(runs[daidIndex].length / unit.frames))),
-                  markTone ? '_' : ' ');
+    keying.append(
+        static_cast<std::size_t>(std::max(5L, std::lround(runs[daidIndex].length / unit.frames))),
+        markTone ? '_' : ' ');
     length += runs[daidIndex].length;
   }
   const std::size_t joins = static_cast<std::size_t>(std::ranges::count(*characters, '+'));
@@ -171,7 +213,8 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
   for (std::size_t i : order) longestInside = std::max(longestInside, runs[i].length);
   // (A dash that fills the gap stands out by itself, which says nothing of the cut.)
   if (!fill)
-    score += 0.7 * std::clamp(std::log(runs[cut].length / std::max(longestInside, 1e-9)), -2.0, 2.0);
+    score +=
+        0.7 * std::clamp(std::log(runs[cut].length / std::max(longestInside, 1e-9)), -2.0, 2.0);
   else
     score -= 0.3;
   if (daid) score -= 0.2;
@@ -209,6 +252,46 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
   return out;
 }
 
+// How near `runs` (one cycle, circular) come to the trainer's own runs of
+// `ident`: 1 when they lay on them exactly, towards 0 as they stray.
+double trainerFit(std::span<const Run> runs, std::string_view ident, bool negative,
+                  const MorseTable& table) {
+  const std::vector<TimedRun> timed = trainerCycle(ident, negative, table);
+  const std::size_t n = runs.size();
+  if (timed.size() != n || n < 2) return 0;
+  double best = 1e9;
+  for (std::size_t r = 0; r < n; ++r) {
+    if (runs[r].tone != timed[0].tone) continue;
+    // Least squares in the scale and in how far every tone's edges sit
+    // inside the trainer's (a filter's rise moves them all alike).
+    double tt = 0, ts = 0, ss = 0, mt = 0, ms = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double t = timed[k].length, sign = timed[k].tone ? 1 : -1;
+      const double m = runs[(r + k) % n].length;
+      tt += t * t;
+      ts += t * sign;
+      ss += sign * sign;
+      mt += m * t;
+      ms += m * sign;
+    }
+    const double determinant = tt * ss - ts * ts;
+    if (std::abs(determinant) < 1e-12) continue;
+    const double scale = (mt * ss - ms * ts) / determinant;
+    const double edge = (tt * ms - ts * mt) / determinant;
+    if (scale <= 0 || std::abs(edge) > kTrainerMostEdge * scale * kTrainerDot) continue;
+    double squares = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double miss =
+          runs[(r + k) % n].length - scale * timed[k].length - (timed[k].tone ? edge : -edge);
+      squares += miss * miss;
+    }
+    // Two lengths fitted: the misses have n - 2 degrees of freedom left.
+    const double left = static_cast<double>(n > 2 ? n - 2 : 1);
+    best = std::min(best, std::sqrt(squares / left) / (scale * kTrainerDot));
+  }
+  return std::exp(-(best / kTrainerFitSpread) * (best / kTrainerFitSpread));
+}
+
 }  // namespace
 
 std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Unit& unit,
@@ -222,10 +305,15 @@ std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Un
     std::vector<std::size_t> spaces, marks;
     for (std::size_t i = 0; i < n; ++i) (runs[i].tone == spaceTone ? spaces : marks).push_back(i);
     if (spaces.empty() || marks.empty()) continue;
-    std::ranges::sort(spaces, [&](std::size_t a, std::size_t b) { return runs[a].length > runs[b].length; });
+    std::ranges::sort(
+        spaces, [&](std::size_t a, std::size_t b) { return runs[a].length > runs[b].length; });
     std::vector<double> spaceLengths;
     for (std::size_t i : spaces) spaceLengths.push_back(runs[i].length);
-    const double letter = 3 * shortestCluster(spaceLengths);
+    // One unit: the shortest spaces, or the shortest marks when every space
+    // is long (a single letter and its DAID).
+    std::vector<double> markLengths;
+    for (std::size_t i : marks) markLengths.push_back(runs[i].length);
+    const double letter = 3 * std::min(shortestCluster(spaceLengths), shortestCluster(markLengths));
     for (std::size_t k = 0; k < spaces.size() && k < kMostCuts; ++k) {
       const std::size_t i = spaces[k];
       if (k > 0 && runs[i].length < kGapOverSpace * letter) break;
@@ -240,6 +328,14 @@ std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Un
     }
   }
   if (candidates.empty()) return std::nullopt;
+  for (Candidate& c : candidates) {
+    Interpretation& i = c.interpretation;
+    const double fit = trainerFit(runs, i.ident, i.reading.polarity == Polarity::kNegative, table);
+    i.score += kTrainerFitBonus * fit;
+    i.trainerFit = fit;
+    // The trainer's whole cycle, run for run: it holds the ident once.
+    if (fit >= kTrainerWholeCycle) i.copies = 1;
+  }
   std::size_t best = 0;
   for (std::size_t k = 1; k < candidates.size(); ++k)
     if (candidates[k].interpretation.score > candidates[best].interpretation.score) best = k;

@@ -19,7 +19,10 @@ struct Interpretation {
   std::string ident;
   double score = 0;
   double lead = 0;  // over the best reading of another ident, in score
-  int copies = 1;   // gaps as long as the gap in the cycle: more than one, the cycle is a multiple
+  int copies = 1;
+  double trainerFit =
+      0;  // 0..1: how near the cycle comes to the trainer's own timing of it   // gaps as long as
+          // the gap in the cycle: more than one, the cycle is a multiple
 };
 
 // `runs`: one cycle, circular. `carrierInSilence`: the silences keep a carrier

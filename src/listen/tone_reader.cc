@@ -30,9 +30,46 @@ constexpr double kNoiseBandHz = 2500;
 constexpr double kCarrierOverNoise = 3;
 constexpr std::size_t kMostCycles = 5;  // cycle lengths tried, likeliest first
 constexpr std::size_t kRecentUnits = 60;
+constexpr double kTrainerFitLead = 0.3;
 
 std::size_t framesOf(double frames) {
   return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(frames)));
+}
+
+constexpr float kHalfAmplitude = 0.25f;  // of the power's contrast
+constexpr double kMostShiftShare = 0.3;  // of the shorter run beside an edge
+
+// How far inside each tone's ends the profile falls from half its power to
+// a quarter of it: the median over the edges, never so far that a run would
+// lose more than a share of itself.
+double edgeShift(std::span<const Run> runs, std::span<const float> profile, bool circular) {
+  const auto n = static_cast<std::ptrdiff_t>(profile.size());
+  const auto at = [&](std::ptrdiff_t i) {
+    if (circular) return profile[static_cast<std::size_t>(((i % n) + n) % n)];
+    return profile[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, n - 1))];
+  };
+  std::vector<double> shifts;
+  double limit = 1e18;
+  for (std::size_t k = 0; k + 1 < runs.size() + (circular ? 1 : 0); ++k) {
+    const Run& a = runs[k];
+    const Run& b = runs[(k + 1) % runs.size()];
+    if (a.tone == b.tone) continue;
+    limit = std::min(limit, kMostShiftShare * std::min(a.length, b.length));
+    // Walk from the edge into the silence while the tone's power is above a quarter.
+    const auto edge = static_cast<std::ptrdiff_t>(std::lround(b.start));
+    const std::ptrdiff_t step = a.tone ? 1 : -1;
+    std::ptrdiff_t i = a.tone ? edge : edge - 1;
+    const Run& silence = a.tone ? b : a;
+    double moved = 0;
+    while (moved < silence.length / 2 && at(i) > kHalfAmplitude) {
+      i += step;
+      moved += 1;
+    }
+    shifts.push_back(moved);
+  }
+  if (shifts.empty()) return 0;
+  std::ranges::nth_element(shifts, shifts.begin() + static_cast<std::ptrdiff_t>(shifts.size() / 2));
+  return std::min(shifts[shifts.size() / 2], limit);
 }
 
 // The runs of a profile filtered to the unit, and the unit they fit, refined twice.
@@ -40,19 +77,35 @@ struct Measured {
   std::vector<Run> runs;
   Unit unit;
 };
-std::optional<Measured> measure(std::span<const float> profile, bool circular) {
+// `finer`: the filter no longer than half the best one that fits best: a
+// long gap tone beside short elements (a negative's) can make a filter that
+// runs the elements together fit best. What it reads decides.
+std::optional<Measured> measure(std::span<const float> profile, bool circular, bool finer = false) {
   // The filter length whose runs fit Morse timing best: too short lets noise
   // cut elements, too long runs them together.
   double bestScore = 0, bestUnit = 0;
+  std::vector<std::pair<double, double>> scores;
   for (double unit : unitCandidates()) {
     const double score =
         fitScore(runsOf(boxcar(profile, framesOf(unit), circular), circular), unit);
+    scores.emplace_back(unit, score);
     if (score > bestScore) {
       bestScore = score;
       bestUnit = unit;
     }
   }
   if (bestScore <= 0) return std::nullopt;
+  if (finer) {
+    double finest = 0, finestScore = 0;
+    for (const auto& [unit, score] : scores)
+      if (unit <= bestUnit / 2 && score > finestScore) {
+        finest = unit;
+        finestScore = score;
+      }
+    if (finestScore <= 0) return std::nullopt;
+    bestUnit = finest;
+    bestScore = finestScore;
+  }
   std::vector<Run> runs = runsOf(boxcar(profile, framesOf(bestUnit), circular), circular);
   std::optional<Unit> unit = fitUnit(runs);
   if (!unit) return std::nullopt;
@@ -64,6 +117,29 @@ std::optional<Measured> measure(std::span<const float> profile, bool circular) {
     runs = std::move(again);
     bestUnit = unit->frames;
     unit = refined;
+  }
+  // A tone's true edges are where its amplitude is half, a quarter of its
+  // power: the threshold at half the power cuts every tone short by the
+  // filter's rise and lengthens every silence as much.
+  if (const double shift = edgeShift(runs, profile, circular); shift > 0) {
+    std::vector<Run> moved = runs;
+    const auto frames = static_cast<double>(profile.size());
+    for (Run& run : moved) {
+      run.start += run.tone ? -shift : shift;
+      run.length += run.tone ? 2 * shift : -2 * shift;
+      // Every run still starts inside the profile: round the cycle, or cut at its ends.
+      if (circular) {
+        run.start = std::fmod(run.start + frames, frames);
+      } else if (run.start < 0) {
+        run.length += run.start;
+        run.start = 0;
+      }
+      run.length = std::min(run.length, circular ? frames : frames - run.start);
+    }
+    if (std::optional<Unit> again = fitUnit(moved)) {
+      runs = std::move(moved);
+      unit = again;
+    }
   }
   return Measured{std::move(runs), *unit};
 }
@@ -98,6 +174,7 @@ HeardSignal signalOf(const Interpretation& interpretation, const Unit& unit,
 
 struct FoldedReading {
   HeardSignal signal;
+  double trainerFit = 0;  // 0..1, as the interpretation has it
   int alike = 0;  // sections of the cycle read the same: more than one, and the cycle is a multiple
   // How far the repetitions stray from their fold, per degree of freedom
   // left, and more again: the wrong cycle lays unlike stretches over one
@@ -122,13 +199,24 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   const Fold fold =
       foldCycles(normalized, weight, cycle,
                  std::min<std::size_t>(framesOf(1.5 * first->unit.frames), kMostSlack), origin);
-  const std::optional<Measured> measured = measure(fold.profile, true);
+  std::optional<Measured> measured = measure(fold.profile, true);
   if (!measured) return std::nullopt;
-  const std::optional<Interpretation> interpretation =
+  std::optional<Interpretation> interpretation =
       interpretCycle(measured->runs, measured->unit, table, carrierInSilence);
+  if (std::optional<Measured> finer = measure(fold.profile, true, true)) {
+    std::optional<Interpretation> other =
+        interpretCycle(finer->runs, finer->unit, table, carrierInSilence);
+    if (other && (!interpretation || other->score > interpretation->score)) {
+      interpretation = std::move(other);
+      measured = std::move(finer);
+    }
+  }
   if (!interpretation) return std::nullopt;
   const Reading* reading = &interpretation->reading;
-  FoldedReading out{signalOf(*interpretation, measured->unit, table), interpretation->copies, 0,
+  FoldedReading out{signalOf(*interpretation, measured->unit, table),
+                    interpretation->trainerFit,
+                    interpretation->copies,
+                    0,
                     {}};
   HeardSignal& signal = out.signal;
   // Clear only when the whole cycle is: a wrong cycle leaves runs near the threshold.
@@ -178,8 +266,7 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
     }
   }
   const double repetitions = std::max(n / bins, 1.2);
-  out.misfit =
-      weights > 0 ? misfit / weights * std::pow(repetitions / (repetitions - 1), 3) : 1e9;
+  out.misfit = weights > 0 ? misfit / weights * std::pow(repetitions / (repetitions - 1), 3) : 1e9;
   return out;
 }
 
@@ -263,7 +350,8 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   std::vector<double> cycles = findCycles(cycleEnvelope);
   for (std::size_t c = 0; c < cycles.size() && c < kMostCycles; ++c) {
     const double cycle = refineCycle(cycleEnvelope, weight, cycles[c]);
-    std::optional<FoldedReading> folded = readFolded(normalized, weight, cycle, table, carrierInSilence);
+    std::optional<FoldedReading> folded =
+        readFolded(normalized, weight, cycle, table, carrierInSilence);
     if (!folded) continue;
     // A cycle holding the ident more than once is a multiple of the true one:
     // that is tried, and this kept only in case nothing else reads.
@@ -278,7 +366,12 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
     // The same reading at a shorter cycle is the cycle: a longer one holds it twice.
     const bool same = chosen && chosen->signal.heard == folded->signal.heard &&
                       chosen->signal.polarity == folded->signal.polarity;
-    if (!chosen || (same ? cycle < chosenCycle : folded->misfit < chosen->misfit)) {
+    // A cycle read as the trainer would have played it beats one that is not.
+    const double fitLead = chosen ? folded->trainerFit - chosen->trainerFit : 0;
+    const bool better = std::abs(fitLead) > kTrainerFitLead ? fitLead > 0
+                        : same                              ? cycle < chosenCycle
+                                                            : folded->misfit < chosen->misfit;
+    if (!chosen || better) {
       chosen = std::move(folded);
       chosenCycle = cycle;
     }
@@ -299,7 +392,8 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
     }
     if (std::optional<FoldedReading> better =
             readFolded(normalizedAgain, weightAgain, chosenCycle, table, carrierInSilence);
-        better && better->signal.confidence >= signal->confidence) {
+        better && better->signal.confidence >= signal->confidence &&
+        better->trainerFit >= chosen->trainerFit - kTrainerFitLead) {
       signal = std::move(better->signal);
       final = std::move(again);
     }
