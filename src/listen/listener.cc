@@ -28,6 +28,9 @@ constexpr double kA2aOffsetsHz[] = {400, 1020};
 constexpr double kA2aToleranceHz = 30;
 constexpr double kClicksReachHz = 400, kHarmonicClicksHz = 150, kClicksBelowDb = 20;
 constexpr int kHighestHarmonic = 7;
+// A keyed square wave's odd harmonics reach far up a low tone's passband:
+// above kHighestHarmonic, a multiple is a harmonic when it reads the same.
+constexpr int kHighestInStepHarmonic = 16;
 constexpr double kProductsBelowDb = 35;
 constexpr double kSameToneHz = 40;
 constexpr double kShortestSeconds = 1;  // a spectrum bin's main lobe, each way
@@ -363,11 +366,14 @@ ListenReport Listener::finish() {
       if (std::abs(k.pitchHz - signal.pitchHz) < kSameToneHz) return true;
       // Far below a strong tone: its clicks and the receiver's mixing products.
       if (signal.snrDb < k.snrDb - kProductsBelowDb) return true;
-      const int highest = s.settings.harmonics ? kHighestHarmonic : 1;
+      const int highest = s.settings.harmonics ? kHighestInStepHarmonic : 1;
       for (int multiple = 1; multiple <= highest; ++multiple) {
         const double at = multiple * k.pitchHz, off = std::abs(signal.pitchHz - at);
         // A harmonic keys in step with its fundamental.
-        if (multiple >= 2 && off < kHarmonicShare * at) return true;
+        if (multiple >= 2 && off < kHarmonicShare * at &&
+            (multiple <= kHighestHarmonic || sameReading(k, signal)))
+          return true;
+        if (multiple > kHighestHarmonic) continue;
         // A strong tone's keying clicks spread to either side of it (and of
         // its harmonics), far weaker.
         if (off < (multiple == 1 ? kClicksReachHz : kHarmonicClicksHz) &&

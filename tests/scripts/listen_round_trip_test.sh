@@ -28,14 +28,14 @@ for i in range(n):
 PY
 export BIN work
 mkdir "$work/read"
-# One file per case: what was sent, its settings, then the first signal's
-# polarity and first ident ("none" when nothing was read, "refused" when the
+# One file per case: what was sent, its settings, how many signals were
+# heard, then the first signal's polarity and first ident ("none" when nothing was read, "refused" when the
 # trainer does not play it).
 xargs -P "$(nproc)" -L 1 bash -c '
   f=$work/$0.wav
   exec >"$work/read/$0"
   if ! "$BIN" --render "$1" --wav "$f" --speed "$2" --octave "$3" 2>/dev/null; then
-    echo "$1 $2 $3 refused"; exit 0
+    echo "$1 $2 $3 0 refused"; exit 0
   fi
   "$BIN" --listen "$f" --json 2>/dev/null | head -n 1 | python3 -c "
 import json, sys
@@ -43,7 +43,7 @@ try:
     s = json.loads(sys.stdin.read())[\"signals\"]
 except ValueError:
     s = []
-print(\"$1 $2 $3\", (s[0][\"polarity\"] + \" \" + (s[0][\"idents\"] or [\"-\"])[0]) if s else \"none\")"
+print(\"$1 $2 $3\", len(s), (s[0][\"polarity\"] + \" \" + (s[0][\"idents\"] or [\"-\"])[0]) if s else \"none\")"
   rm -f "$f"' <"$work/cases"
 cat "$work/read"/* >"$work/out"
 
@@ -85,8 +85,10 @@ sys.exit(0 if ok else 1)
 PY
 }
 
-while read -r keying speed octave polarity ident; do
+while read -r keying speed octave signals polarity ident; do
   [ "$polarity" = refused ] && continue
+  # One beacon sounds: its square wave's harmonics are no signals of their own.
+  [ "$signals" -le 1 ] || fail "$keying at tempo $speed, octave $octave: $signals signals"
   sent=${keying:1}
   want=$([ "${keying:0:1}" = + ] && echo positive || echo negative)
   [ "$polarity" = "$want" ] && [ "$ident" = "$sent" ] && continue
