@@ -13,6 +13,7 @@
 #include "driver/beacon_marks.h"
 #include "listen_mode/band_log.h"
 #include "listen_mode/recording_name.h"
+#include "listen_mode/report_text.h"
 #include "morse/morse_table.h"
 #include "driver/utc_time.h"
 
@@ -32,18 +33,6 @@ constexpr double kListKhz = 0.1;
 // The progress line on recordings at least this long, redrawn this often (wall time).
 constexpr double kProgressFromSeconds = 60;
 constexpr double kProgressEverySeconds = 0.5;
-
-std::string printed(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
-
-std::string clockTime(double seconds) {
-  const long total = std::lround(std::clamp(seconds, 0.0, 1e9));
-  if (total >= 3600) return printed("%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-  return printed("%ld:%02ld", total / 60, total % 60);
-}
 
 double rounded(double value, int places) {
   const double scale = std::pow(10.0, places);
@@ -119,10 +108,6 @@ HeardBeacon beaconOf(const BandSignal& signal, double centreHz,
 
 std::string_view emissionName(Emission emission) {
   return emission == Emission::kA1A ? "A1A" : "A2A";
-}
-
-std::string_view polarityName(Polarity polarity) {
-  return polarity == Polarity::kPositive ? "positive" : "negative";
 }
 
 // ---- JSON ------------------------------------------------------------------
@@ -283,14 +268,14 @@ bool appendLog(const std::string& path, const Recording& recording,
 
 class Progress {
  public:
-  Progress(std::FILE* err, int columns) : err_(err), columns_(columns) {}
+  Progress(std::FILE* err, int columns) : line_(err, columns) {}
   void show(const std::string& name, double position, std::optional<double> total,
             std::size_t beacons) {
-    if (columns_ <= 0) return;
+    if (!line_.on()) return;
     if (total && *total < kProgressFromSeconds) return;
     const auto now = std::chrono::steady_clock::now();
     const double wall = std::chrono::duration<double>(now - begun_).count();
-    if (shown_ && wall - shownAt_ < kProgressEverySeconds) return;
+    if (line_.shown() && wall - shownAt_ < kProgressEverySeconds) return;
     shownAt_ = wall;
     std::string text = clockTime(position);
     if (total) {
@@ -298,23 +283,12 @@ class Progress {
       if (position > 0 && wall > 1)
         text += ", " + clockTime(wall * (*total - position) / position) + " left";
     }
-    text += printed(", %zu beacon%s  ", beacons, beacons == 1 ? "" : "s") + name;
-    text.resize(std::min(text.size(), static_cast<std::size_t>(columns_ - 1)));
-    std::fprintf(err_, "\r%s\x1b[K", text.c_str());
-    std::fflush(err_);
-    shown_ = true;
+    line_.show(text + printed(", %zu beacon%s  ", beacons, beacons == 1 ? "" : "s") + name);
   }
-  void clear() {
-    if (!shown_) return;
-    std::fputs("\r\x1b[K", err_);
-    std::fflush(err_);
-    shown_ = false;
-  }
+  void clear() { line_.clear(); }
 
  private:
-  std::FILE* err_;
-  int columns_;
-  bool shown_ = false;
+  StatusLine line_;
   double shownAt_ = 0;
   std::chrono::steady_clock::time_point begun_ = std::chrono::steady_clock::now();
 };

@@ -15,6 +15,7 @@
 #include "driver/utc_time.h"
 #include "listen/listener.h"
 #include "listen_mode/pictures.h"
+#include "listen_mode/report_text.h"
 #include "morse/morse_table.h"
 #include "platform/exit_request.h"
 #include "screens/conversion.h"
@@ -35,23 +36,6 @@ constexpr std::size_t kBlockSamples = 8192;
 constexpr double kStatusInterval = 0.1;
 // A pitch that moved less than this while heard is steady.
 constexpr double kReportedDriftHz = 10;
-
-std::string printed(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
-
-// m:ss, or h:mm:ss from an hour on.
-std::string clockTime(double seconds) {
-  const long total = std::lround(std::clamp(seconds, 0.0, 1e9));
-  if (total >= 3600) return printed("%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-  return printed("%ld:%02ld", total / 60, total % 60);
-}
-
-std::string_view polarityName(Polarity polarity) {
-  return polarity == Polarity::kPositive ? "positive" : "negative";
-}
 
 std::string_view nothingName(NothingHeard nothing) {
   return nothing == NothingHeard::kNoTone ? "no tone" : "a tone without keying";
@@ -201,30 +185,6 @@ void writeJsonLine(std::FILE* out, const nlohmann::ordered_json& object) {
 }
 
 // ---- Lines redrawn in place ----------------------------------------------------
-
-class StatusLine {
- public:
-  StatusLine(std::FILE* err, int columns) : err_(err), columns_(columns) {}
-  bool on() const { return columns_ > 0; }
-  void show(std::string text) {
-    if (!on()) return;
-    text.resize(std::min(text.size(), static_cast<std::size_t>(columns_ - 1)));
-    std::fprintf(err_, "\r%s\x1b[K", text.c_str());
-    std::fflush(err_);
-    shown_ = true;
-  }
-  void clear() {
-    if (!shown_) return;
-    std::fputs("\r\x1b[K", err_);
-    std::fflush(err_);
-    shown_ = false;
-  }
-
- private:
-  std::FILE* err_;
-  int columns_;
-  bool shown_ = false;
-};
 
 std::string liveStatusText(const LiveStatus& status, int columns) {
   std::string text = printed("level %.0f dB", std::max(status.levelDb, -99.0));

@@ -6,6 +6,7 @@
 
 #include "console/colour.h"
 #include "listen_mode/waterfall.h"
+#include "listen_mode/report_text.h"
 
 namespace varnolt {
 namespace {
@@ -22,18 +23,6 @@ constexpr char kBrightWhite = 'f';
 constexpr char kPositiveLine = kBrightWhite;
 constexpr char kNegativeLine = kYellow;
 constexpr int kKeyingColumn = 4;  // where a panel's keying lines start (0-based)
-
-std::string printed(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
-
-std::string clockTime(double seconds) {
-  const long total = std::lround(std::max(seconds, 0.0));
-  if (total >= 3600) return printed("%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-  return printed("%ld:%02ld", total / 60, total % 60);
-}
 
 ScreenLine blankLine() {
   return {std::string(kColumns, ' '), std::string(kColumns, kWhite)};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "listen_mode/short_spectrum.h"
+#include "listen_mode/report_text.h"
 #include "morse/keying.h"
 
 namespace varnolt {
@@ -21,12 +22,6 @@ double unitSeconds(const HeardSignal& signal) { return signal.wpm > 0 ? 1.2 / si
 double cycleOf(const HeardSignal& signal) {
   if (signal.cycleSeconds > 0) return signal.cycleSeconds;
   return std::max(1.0, static_cast<double>(signal.keying.size()) * unitSeconds(signal));
-}
-
-std::string printed(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
 }
 
 std::string minutes(double seconds) {
