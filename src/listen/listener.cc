@@ -19,10 +19,11 @@ namespace {
 // one signal, and one that reads otherwise, sure of it, starts another.
 constexpr double kPieceSeconds = 60;
 constexpr double kShortestPieceSeconds = 3;
+constexpr double kHeardBeforeSeconds = 3, kHeardAfterSeconds = 2;
 constexpr double kLiveEverySeconds = 10;  // live: the pieces so far read this often
 constexpr float kLoudest = 1000;          // full scale is 1
 constexpr double kSure = 0.5;
-constexpr double kDcPole = 0.995;  // a corner near 6 Hz at the working rate
+constexpr double kDcPole = 0.995;    // a corner near 6 Hz at the working rate
 constexpr double kSidebandHz = 100;  // a tone this close reading alike is the same beacon's keying
 constexpr double kA2aOffsetsHz[] = {400, 1020};
 constexpr double kA2aToleranceHz = 30;
@@ -97,7 +98,8 @@ class RecentSamples {
     from = std::max({from, end_ - size(), 0LL});
     to = std::min(to, end_);
     std::vector<float> out;
-    for (long long i = from; i < to; ++i) out.push_back(ring_[static_cast<std::size_t>(i % size())]);
+    for (long long i = from; i < to; ++i)
+      out.push_back(ring_[static_cast<std::size_t>(i % size())]);
     return out;
   }
   long long firstHeld(long long from) const { return std::max({from, end_ - size(), 0LL}); }
@@ -117,13 +119,21 @@ class RecentSamples {
 PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
                        const MorseTable& table) {
   PieceReading out;
-  if (piece.envelope.empty()) return out;
+  // A piece in which the tone never stood out holds the noise after it went.
+  if (piece.envelope.empty() || piece.heardTo == 0) return out;
   const auto hop = static_cast<long long>(Spectrum::kHop);
-  const auto first = static_cast<long long>(piece.startFrame) * hop;
+  // Only the stretch where the tone was heard, and a little either side: the
+  // slow average it is heard in lags the tone by a second or two, and the
+  // noise after it has gone would otherwise read as keying of its own.
+  const auto before = static_cast<std::size_t>(kHeardBeforeSeconds * kEnvelopeRate);
+  const auto after = static_cast<std::size_t>(kHeardAfterSeconds * kEnvelopeRate);
+  const std::size_t begin = piece.heardFrom > before ? piece.heardFrom - before : 0;
+  const std::size_t end = std::min(piece.envelope.size(), piece.heardTo + after);
+  const auto first = static_cast<long long>(piece.startFrame + static_cast<double>(begin)) * hop;
   const long long from = recent.firstHeld(first);
-  const std::vector<float> samples = recent.between(
-      from, first + static_cast<long long>(piece.envelope.size()) * hop +
-                static_cast<long long>(Spectrum::kWindow));
+  const std::vector<float> samples =
+      recent.between(from, first + static_cast<long long>(end - begin) * hop +
+                               static_cast<long long>(Spectrum::kWindow));
   if (samples.size() < 2 * kWorkingRate) return out;
   double pitch = piece.pitchSum / static_cast<double>(piece.envelope.size());
   // The pitch measured again, finer, in the piece's own spectrum.
@@ -133,14 +143,13 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
       pitch = tone.pitchHz;
       break;
     }
-  ToneReading reading = readTone(baseband(samples, kWorkingRate, pitch), pitch,
-                                 search.noiseDensity, table);
+  ToneReading reading =
+      readTone(baseband(samples, kWorkingRate, pitch), pitch, search.noiseDensity, table);
   // A slow beacon is read again through a band matched to its speed, which
   // lets less noise in; the clearer reading is kept.
   if (reading.signal && reading.signal->wpm < kNarrowBelowWpm &&
       reading.signal->confidence < kClearWithoutNarrowing) {
-    const double band =
-        std::max(kNarrowestHz, kWideBandHz * reading.signal->wpm / kNarrowBelowWpm);
+    const double band = std::max(kNarrowestHz, kWideBandHz * reading.signal->wpm / kNarrowBelowWpm);
     ToneReading narrow =
         readTone(baseband(samples, kWorkingRate, pitch, band), pitch, search.noiseDensity, table);
     if (narrow.signal && narrow.signal->confidence >= reading.signal->confidence)
@@ -402,9 +411,8 @@ ListenReport Listener::finish() {
   ListenReport report;
   report.seconds = static_cast<double>(s.inputSamples) / s.inputRate;
   report.signals = std::move(kept);
-  std::ranges::stable_sort(report.signals, [](const HeardSignal& a, const HeardSignal& b) {
-    return a.snrDb > b.snrDb;
-  });
+  std::ranges::stable_sort(
+      report.signals, [](const HeardSignal& a, const HeardSignal& b) { return a.snrDb > b.snrDb; });
   report.nothing = s.tracker.anyTrack() ? NothingHeard::kToneWithoutKeying : NothingHeard::kNoTone;
   return report;
 }

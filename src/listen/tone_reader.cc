@@ -31,6 +31,9 @@ constexpr double kCarrierOverNoise = 3;
 constexpr std::size_t kMostCycles = 5;  // cycle lengths tried, likeliest first
 constexpr std::size_t kRecentUnits = 60;
 constexpr double kTrainerFitLead = 0.3;
+// A repetition that keys this like the fold (their correlation) was heard;
+// noise alone comes to about 0.15 over an ident.
+constexpr double kHeardLikeness = 0.4;
 
 std::size_t framesOf(double frames) {
   return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(frames)));
@@ -172,6 +175,28 @@ HeardSignal signalOf(const Interpretation& interpretation, const Unit& unit,
   return signal;
 }
 
+// How alike a repetition is to the fold: their correlation, frame by frame.
+class Likeness {
+ public:
+  void add(double x, double y) {
+    ++count_;
+    x_ += x;
+    y_ += y;
+    xx_ += x * x;
+    yy_ += y * y;
+    xy_ += x * y;
+  }
+  double correlation() const {
+    if (count_ < 2) return 0;
+    const double covariance = xy_ - x_ * y_ / count_;
+    const double spread = (xx_ - x_ * x_ / count_) * (yy_ - y_ * y_ / count_);
+    return spread > 0 ? covariance / std::sqrt(spread) : 0;
+  }
+
+ private:
+  double count_ = 0, x_ = 0, y_ = 0, xx_ = 0, yy_ = 0, xy_ = 0;
+};
+
 struct FoldedReading {
   HeardSignal signal;
   double trainerFit = 0;  // 0..1, as the interpretation has it
@@ -230,17 +255,6 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   const auto bins = static_cast<double>(fold.profile.size());
   const double start = std::fmod(reading->start, bins), length = reading->end - reading->start;
   const auto n = static_cast<double>(normalized.size());
-  bool any = false;
-  for (double repetition : fold.starts) {
-    const double from = repetition + start, to = from + length;
-    const double inside = std::min(to, n) - std::max(from, 0.0);
-    if (inside < 0.5 * length) continue;
-    ++signal.repeats;
-    if (!any) signal.firstSeconds = std::max(from, 0.0) / kEnvelopeRate;
-    signal.lastSeconds = std::min(to, n) / kEnvelopeRate;
-    any = true;
-  }
-  if (signal.repeats == 0) return std::nullopt;
   // Each frame keyed or not, as the folded cycle says at its place; and how
   // far each frame, filtered to the unit, is from the filtered fold.
   const std::vector<float> filteredProfile = boxcar(fold.profile, kMisfitSmooth, true);
@@ -254,7 +268,9 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
                                                                : run.tone               ? kKeyed
                                                                                         : kUnkeyed;
   out.keyed.assign(normalized.size(), kUnsure);
+  bool any = false;
   for (std::size_t r = 0; r < fold.starts.size(); ++r) {
+    Likeness likeness;
     for (std::size_t bin = 0; bin < binKeyed.size(); ++bin) {
       const std::ptrdiff_t t = fold.frameOf(r, bin);
       if (t < 0 || t >= static_cast<std::ptrdiff_t>(n)) continue;
@@ -263,7 +279,24 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
       const double error = filtered[frame] - filteredProfile[bin];
       misfit += weight[frame] * error * error;
       weights += weight[frame];
+      likeness.add(filtered[frame], filteredProfile[bin]);
     }
+    const double from = fold.starts[r] + start, to = from + length;
+    const double inside = std::min(to, n) - std::max(from, 0.0);
+    if (inside < 0.5 * length) continue;
+    ++signal.repeats;
+    // Where it was heard: from the first repetition that keys as the fold
+    // does to the last. A track outlives its tone by the time it takes to
+    // call it gone, and noise there folds into repetitions of nothing.
+    if (likeness.correlation() < kHeardLikeness) continue;
+    if (!any) signal.firstSeconds = std::max(from, 0.0) / kEnvelopeRate;
+    signal.lastSeconds = std::min(to, n) / kEnvelopeRate;
+    any = true;
+  }
+  if (signal.repeats == 0) return std::nullopt;
+  if (!any) {
+    signal.firstSeconds = std::max(fold.starts.front() + start, 0.0) / kEnvelopeRate;
+    signal.lastSeconds = n / kEnvelopeRate;
   }
   const double repetitions = std::max(n / bins, 1.2);
   out.misfit = weights > 0 ? misfit / weights * std::pow(repetitions / (repetitions - 1), 3) : 1e9;

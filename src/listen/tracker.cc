@@ -11,24 +11,29 @@ namespace varnolt::listen {
 namespace {
 
 constexpr double kLowestHz = 200, kHighestHz = 3000;
-constexpr double kSlowSeconds = 1.5;    // the spectrum's average that tones are found in
-constexpr int kUpdateFrames = 20;       // 0.1 s: births, deaths and drift are looked at this often
-constexpr std::size_t kNearBins = 4;    // the noise beside a bin: from this many bins away
-constexpr std::size_t kFarBins = 14;    // to this many
+constexpr double kSlowSeconds = 1.5;     // the spectrum's average that tones are found in
+constexpr int kUpdateFrames = 20;        // 0.1 s: births, deaths and drift are looked at this often
+constexpr std::size_t kNearBins = 4;     // the noise beside a bin: from this many bins away
+constexpr std::size_t kFarBins = 14;     // to this many
 constexpr double kBirthOverFloor = 1.8;  // the average this far over the noise beside it
 constexpr double kPeakOverSkirt = 1.5;
-constexpr double kBirthSeconds = 1;     // for this long
+constexpr double kBirthSeconds = 1;  // for this long
 constexpr double kAliveOverFloor = 1.25;
-constexpr double kGoneSeconds = 20;       // below that for this long: the track is gone
-constexpr double kApartBins = 3;          // a new track this far from every other
-constexpr double kCrashOverAverage = 4;   // a frame whose median bin jumps this far: static
+// A step of at most this each look: 30 Hz a second, far faster than a
+// receiver or a beacon drifts.
+constexpr double kMostDriftBins = 0.15;
+constexpr double kGoneSeconds = 20;      // below that for this long: the track is gone
+constexpr double kApartBins = 3;         // a new track this far from every other
+constexpr double kCrashOverAverage = 4;  // a frame whose median bin jumps this far: static
 constexpr double kToneOverCrash = 10;
-constexpr int kLongestCrashFrames = 20;  // 100 ms: static crashes last 5-60 ms
-constexpr double kNoiseFrames = 10;       // the noise beside a track, averaged over 50 ms
+constexpr int kLongestCrashFrames = 20;      // 100 ms: static crashes last 5-60 ms
+constexpr double kNoiseFrames = 10;          // the noise beside a track, averaged over 50 ms
 constexpr std::size_t kHistoryFrames = 500;  // 2.5 s: how late a track is found, at most
 constexpr double kMedianToMean = 1.0 / std::numbers::ln2;  // of an exponential distribution
 
-std::size_t lowestBin() { return static_cast<std::size_t>(std::ceil(kLowestHz / Spectrum::binHz())); }
+std::size_t lowestBin() {
+  return static_cast<std::size_t>(std::ceil(kLowestHz / Spectrum::binHz()));
+}
 std::size_t highestBin() {
   return static_cast<std::size_t>(std::floor(kHighestHz / Spectrum::binHz()));
 }
@@ -109,7 +114,14 @@ double Tracker::frame(std::span<const float> power) {
   const double lifted = crash && !toneOverCrash ? gain / gain_ : 0;
   if (frames_ % kUpdateFrames != 0) return lifted;
   updateFloor();
-  for (Track& track : tracks_) follow(track);
+  for (Track& track : tracks_) {
+    follow(track);
+    if (track.strength >= kBirthOverFloor) {
+      TrackFrames& frames = track.frames;
+      if (frames.heardTo == 0) frames.heardFrom = frames.envelope.size();
+      frames.heardTo = frames.envelope.size();
+    }
+  }
   // Two tracks that came together follow one tone: the weaker one goes.
   for (Track& a : tracks_)
     for (Track& b : tracks_)
@@ -144,10 +156,14 @@ void Tracker::follow(Track& track) {
   const double l = slow_[best - 1], m = slow_[best], r = slow_[best + 1];
   const double denominator = l - 2 * m + r;
   const double offset = denominator < 0 ? std::clamp(0.5 * (l - r) / denominator, -0.5, 0.5) : 0;
-  // Drift is slow: a step of at most half a bin each look.
-  track.bin += std::clamp(static_cast<double>(best) + offset - track.bin, -0.5, 0.5);
   track.strength = m / std::max(floor_[best], 1e-30);
   track.quietFrames = track.strength < kAliveOverFloor ? track.quietFrames + kUpdateFrames : 0;
+  // Drift is slow, and only a tone that is there can drift: a track whose
+  // tone has gone holds its pitch instead of wandering after the noise (or
+  // onto the next beacon beside it) until it is called gone.
+  if (track.quietFrames > 0) return;
+  track.bin +=
+      std::clamp(static_cast<double>(best) + offset - track.bin, -kMostDriftBins, kMostDriftBins);
 }
 
 void Tracker::birth() {
@@ -162,7 +178,8 @@ void Tracker::birth() {
   }
   for (std::size_t b = lowestBin() + 1; b < highestBin(); ++b) {
     // A peak may move a bin while it builds up: the frames of its neighbours count.
-    const int held = std::max({candidateFrames_[b], candidateFrames_[b - 1], candidateFrames_[b + 1]});
+    const int held =
+        std::max({candidateFrames_[b], candidateFrames_[b - 1], candidateFrames_[b + 1]});
     if (candidateFrames_[b] == 0 || held < kBirthSeconds * kEnvelopeRate) continue;
     const bool apart = std::ranges::none_of(tracks_, [&](const Track& t) {
       return std::abs(t.bin - static_cast<double>(b)) < kApartBins;

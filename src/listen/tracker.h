@@ -14,11 +14,15 @@ namespace varnolt::listen {
 
 struct TrackFrames {
   int id = 0;
-  double startFrame = 0;       // of envelope[0], in frames since the start
+  double startFrame = 0;        // of envelope[0], in frames since the start
   std::vector<float> envelope;  // power over the noise beside it, per frame
   double pitchSum = 0;          // over the frames, for the mean pitch
   double lowestHz = 1e9, highestHz = 0;
   bool ended = false;  // the track died (or the recording ended) with these frames
+  // The envelope frames [heardFrom, heardTo) span every look at which the
+  // tone stood out as clearly as it must to be found; both 0 when none did.
+  // A track outlives its tone until the tone is called gone.
+  std::size_t heardFrom = 0, heardTo = 0;
 };
 
 class Tracker {
@@ -54,7 +58,8 @@ class Tracker {
   std::vector<Track> tracks_;
   std::vector<int> candidateFrames_;
   std::vector<float> neighbours_;
-  std::vector<std::vector<float>> history_;  // the last frames, to start a track where its tone began
+  std::vector<std::vector<float>>
+      history_;  // the last frames, to start a track where its tone began
   std::size_t historyAt_ = 0;
   long long frames_ = 0;
   double gain_ = 1, frameGain_ = 0;
