@@ -33,23 +33,54 @@ struct Decimator {
   Decimator& operator=(const Decimator&) = delete;
 };
 
+// A low-pass filter's taps, normalised to unit gain, and its noise bandwidth.
+struct Design {
+  unsigned length = 0;
+  float cutoff = 0;
+  std::vector<float> taps;
+  double noiseBandwidthHz = 0;
+};
+
+// The Kaiser design costs a Bessel function a tap (a second for a night's
+// pieces); a listener asks for the same few again and again, so each thread
+// keeps the last few it made.
+const Design& designFor(unsigned length, double bandHz, double rate) {
+  constexpr std::size_t kKept = 8;
+  thread_local std::vector<Design> kept;
+  thread_local std::size_t next = 0;
+  const auto cutoff = static_cast<float>(bandHz / rate);
+  for (const Design& design : kept)
+    if (design.length == length && design.cutoff == cutoff) return design;
+  Design design{length, cutoff, std::vector<float>(length), 0};
+  liquid_firdes_kaiser(length, cutoff, kStopDb, 0.0f, design.taps.data());
+  double sum = 0, sumSquares = 0;
+  for (float tap : design.taps) {
+    sum += tap;
+    sumSquares += static_cast<double>(tap) * tap;
+  }
+  for (float& tap : design.taps) tap = static_cast<float>(tap / sum);
+  design.noiseBandwidthHz = rate * sumSquares / (sum * sum);
+  if (kept.size() < kKept) {
+    kept.push_back(std::move(design));
+    return kept.back();
+  }
+  Design& replaced = kept[next];
+  next = (next + 1) % kKept;
+  replaced = std::move(design);
+  return replaced;
+}
+
 }  // namespace
 
 Baseband baseband(std::span<const float> samples, double rate, double pitchHz, double bandHz) {
   const auto factor = static_cast<unsigned>(std::lround(rate / kEnvelopeRate));
   // An odd length, kFilterFrames envelope frames long: its delay is a whole number of frames.
   const unsigned length = kFilterFrames * factor + 1;
-  std::vector<float> taps(length);
-  liquid_firdes_kaiser(length, static_cast<float>(bandHz / rate), kStopDb, 0.0f, taps.data());
-  double sum = 0, sumSquares = 0;
-  for (float tap : taps) {
-    sum += tap;
-    sumSquares += static_cast<double>(tap) * tap;
-  }
-  for (float& tap : taps) tap = static_cast<float>(tap / sum);
+  const Design& design = designFor(length, bandHz, rate);
+  std::vector<float> taps = design.taps;
 
   Baseband out;
-  out.noiseBandwidthHz = rate * sumSquares / (sum * sum);
+  out.noiseBandwidthHz = design.noiseBandwidthHz;
   Nco nco(2 * std::numbers::pi * pitchHz / rate);
   Decimator decimator(factor, taps);
   const std::size_t frames = samples.size() / factor;

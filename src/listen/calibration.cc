@@ -24,8 +24,7 @@ double calibratedConfidence(double clearness, const HeardSignal& signal) {
   if (signal.snrDb < kFaintDb) c -= kFaint;
   c = std::clamp(c, 0.0, 1.0);
   // Piecewise linear: kSureFrom and up to 0.5 and up, the rest below.
-  return c >= kSureFrom ? 0.5 + 0.5 * (c - kSureFrom) / (1 - kSureFrom)
-                        : 0.49 * c / kSureFrom;
+  return c >= kSureFrom ? 0.5 + 0.5 * (c - kSureFrom) / (1 - kSureFrom) : 0.49 * c / kSureFrom;
 }
 
 }  // namespace varnolt::listen

@@ -89,10 +89,13 @@ double refineCycle(std::span<const float> normalized, std::span<const float> wei
   const auto spread = [&](double length) {
     const auto bins = static_cast<std::size_t>(std::lround(length));
     std::vector<double> sum(bins, 0.0), total(bins, 0.0);
+    double phase = 0;  // t modulo length, kept as t steps on
     for (std::size_t t = 0; t < normalized.size(); ++t) {
-      const auto b = static_cast<std::size_t>(std::fmod(static_cast<double>(t), length)) % bins;
+      const auto b = static_cast<std::size_t>(phase) % bins;
       sum[b] += static_cast<double>(weight[t]) * normalized[t];
       total[b] += weight[t];
+      phase += 1;
+      if (phase >= length) phase -= length;
     }
     double all = 0, weights = 0, squares = 0;
     for (std::size_t b = 0; b < bins; ++b) {

@@ -6,6 +6,7 @@
 
 #include "listen/baseband.h"
 #include "listen/calibration.h"
+#include "listen/recent_samples.h"
 #include "listen/resampler.h"
 #include "listen/spectrum.h"
 #include "listen/tone_reader.h"
@@ -85,36 +86,6 @@ struct PieceReading {
   std::string recentKeying;
 };
 
-// The working-rate samples of the last stretch, for the pieces of the
-// tracks to be read from: a piece is at most kPieceSeconds long.
-class RecentSamples {
- public:
-  RecentSamples() : ring_(static_cast<std::size_t>((kPieceSeconds + 5) * kWorkingRate)) {}
-  void append(std::span<const float> samples) {
-    for (float x : samples) ring_[static_cast<std::size_t>(end_++ % size())] = x;
-  }
-  // Samples [from, to), as far as they are still held.
-  std::vector<float> between(long long from, long long to) const {
-    from = std::max({from, end_ - size(), 0LL});
-    to = std::min(to, end_);
-    std::vector<float> out;
-    for (long long i = from; i < to; ++i)
-      out.push_back(ring_[static_cast<std::size_t>(i % size())]);
-    return out;
-  }
-  long long firstHeld(long long from) const { return std::max({from, end_ - size(), 0LL}); }
-  // Samples [from, to) scaled, as far as they are held.
-  void scale(long long from, long long to, float by) {
-    for (long long i = std::max({from, end_ - size(), 0LL}); i < std::min(to, end_); ++i)
-      ring_[static_cast<std::size_t>(i % size())] *= by;
-  }
-
- private:
-  long long size() const { return static_cast<long long>(ring_.size()); }
-  std::vector<float> ring_;
-  long long end_ = 0;
-};
-
 // One piece of a track read: the samples it spans brought down at its pitch.
 PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
                        const MorseTable& table) {
@@ -149,7 +120,10 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
   // lets less noise in; the clearer reading is kept.
   if (reading.signal && reading.signal->wpm < kNarrowBelowWpm &&
       reading.signal->confidence < kClearWithoutNarrowing) {
-    const double band = std::max(kNarrowestHz, kWideBandHz * reading.signal->wpm / kNarrowBelowWpm);
+    // To the half hertz: the filters for a few bands are kept, not made anew.
+    const double band = std::round(2 * std::max(kNarrowestHz, kWideBandHz * reading.signal->wpm /
+                                                                  kNarrowBelowWpm)) /
+                        2;
     ToneReading narrow =
         readTone(baseband(samples, kWorkingRate, pitch, band), pitch, search.noiseDensity, table);
     if (narrow.signal && narrow.signal->confidence >= reading.signal->confidence)
@@ -177,7 +151,8 @@ struct Listener::State {
   Resampler resampler;
   Spectrum spectrum;
   Tracker tracker;
-  RecentSamples recent;
+  // A piece is at most kPieceSeconds long.
+  RecentSamples recent{static_cast<std::size_t>((kPieceSeconds + 5) * kWorkingRate)};
   long long frames = 0;
   double dcIn = 0, dcOut = 0;
   std::vector<float> working;  // at the working rate, not yet in the spectrum

@@ -76,7 +76,7 @@ class Listener {
   takeNew();  // live: signals whose repetition was read since the last call
   LiveStatus status() const;
   int signalsSoFar() const;  // signals read so far, for a progress line
-  ListenReport finish();  // after the last block
+  ListenReport finish();     // after the last block
 
  private:
   struct State;

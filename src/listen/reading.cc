@@ -143,8 +143,8 @@ std::vector<Reading> readSections(std::span<const Run> runs, const Unit& unit, b
   for (std::size_t i = 0; i < n; ++i) {
     const Run& run = runs[i];
     const bool held = agreement.empty() || agreement[i] >= kDaidAgreement;
-    if (isLong(run, unit) && run.tone == positive && (positive || run.mean < kDeepSilence) && held &&
-        longAt(i, true) && longAt(i, false))
+    if (isLong(run, unit) && run.tone == positive && (positive || run.mean < kDeepSilence) &&
+        held && longAt(i, true) && longAt(i, false))
       daid = true;
   }
   for (Section s : sectionsOf(runs, unit, circular)) {

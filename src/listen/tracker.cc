@@ -11,8 +11,10 @@ namespace varnolt::listen {
 namespace {
 
 constexpr double kLowestHz = 200, kHighestHz = 3000;
-constexpr double kSlowSeconds = 1.5;     // the spectrum's average that tones are found in
-constexpr int kUpdateFrames = 20;        // 0.1 s: births, deaths and drift are looked at this often
+constexpr double kSlowSeconds = 1.5;  // the spectrum's average that tones are found in
+constexpr int kUpdateFrames = 20;     // 0.1 s: births, deaths and drift are looked at this often
+constexpr long long kFloorEarlyFrames = 400;  // 2 s
+constexpr long long kFloorEveryLooks = 3;
 constexpr std::size_t kNearBins = 4;     // the noise beside a bin: from this many bins away
 constexpr std::size_t kFarBins = 14;     // to this many
 constexpr double kBirthOverFloor = 1.8;  // the average this far over the noise beside it
@@ -78,14 +80,18 @@ double Tracker::frame(std::span<const float> power) {
   // (The band's median now over its median on average: a tone's own
   // spread, to either side of it, moves neither.) A crash is short: a
   // level that stays is the receiver's gain or the band's noise changing.
+  // Every other bin is enough for the band's median, and costs half.
   neighbours_.clear();
-  for (std::size_t b = lowestBin(); b <= highestBin(); ++b) neighbours_.push_back(power[b]);
+  for (std::size_t b = lowestBin(); b <= highestBin(); b += 2) neighbours_.push_back(power[b]);
   const double now = medianOf(neighbours_);
-  neighbours_.clear();
-  for (std::size_t b = lowestBin(); b <= highestBin(); ++b)
-    neighbours_.push_back(static_cast<float>(slow_[b]));
-  const double usual = medianOf(neighbours_);
-  const double gain = usual > 0 ? now / usual * kMedianToMean : 1;
+  // The average's median moves slowly: it is taken again at every look.
+  if (frames_ <= kUpdateFrames || frames_ % kUpdateFrames == 1) {
+    neighbours_.clear();
+    for (std::size_t b = lowestBin(); b <= highestBin(); b += 2)
+      neighbours_.push_back(static_cast<float>(slow_[b]));
+    usual_ = medianOf(neighbours_);
+  }
+  const double gain = usual_ > 0 ? now / usual_ * kMedianToMean : 1;
   crashFrames_ = frames_ > kUpdateFrames && gain > kCrashOverAverage ? crashFrames_ + 1 : 0;
   const bool crash = crashFrames_ > 0 && crashFrames_ <= kLongestCrashFrames;
   frameGain_ = crash ? gain : 0;
@@ -113,7 +119,10 @@ double Tracker::frame(std::span<const float> power) {
   }
   const double lifted = crash && !toneOverCrash ? gain / gain_ : 0;
   if (frames_ % kUpdateFrames != 0) return lifted;
-  updateFloor();
+  // The noise beside each bin moves as slowly as the average it is taken
+  // from: after the first seconds it is taken again every few looks.
+  if (frames_ <= kFloorEarlyFrames || frames_ % (kFloorEveryLooks * kUpdateFrames) == 0)
+    updateFloor();
   for (Track& track : tracks_) {
     follow(track);
     if (track.strength >= kBirthOverFloor) {

@@ -50,7 +50,9 @@ std::vector<float> recording(double seconds, const std::vector<Keyed>& beacons, 
       const auto unit = static_cast<std::size_t>(x / b.unitSeconds);
       bool key = unit < b.units.size() && b.units[unit] == '_';
       if (b.negative) key = !key;
-      out[i] += static_cast<float>((key ? 0.3 : b.negative ? 0.03 : 0) *
+      out[i] += static_cast<float>((key          ? 0.3
+                                    : b.negative ? 0.03
+                                                 : 0) *
                                    std::sin(2 * std::numbers::pi * b.pitchHz * t));
     }
   }
@@ -99,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Two beacons at one pitch, one after the other: two signals, each with its times.
 TEST(Tracking, TwoBeaconsAtOnePitchOneAfterTheOtherAreTwoSignals) {
   const std::string gru = "___ ___ _   _ ___ _   _ _ ___";
-  const ListenReport report = listen(recording(
-      130, {{kKrt, 0.15, 3, false, 800, 0, 62}, {gru, 0.15, 3, false, 805, 64, 130}}));
+  const ListenReport report = listen(
+      recording(130, {{kKrt, 0.15, 3, false, 800, 0, 62}, {gru, 0.15, 3, false, 805, 64, 130}}));
   ASSERT_EQ(report.signals.size(), 2u);
   std::vector<HeardSignal> inTime = report.signals;
   std::ranges::sort(inTime, {}, &HeardSignal::firstSeconds);
@@ -148,7 +150,8 @@ TEST(Tracking, StaticCrashesAreNoDots) {
 // DC, or any constant, holds no tone at all.
 TEST(Tracking, DcIsNoTone) {
   for (float level : {0.5f, -0.2f, 1.0f}) {
-    const ListenReport report = listen(std::vector<float>(static_cast<std::size_t>(20 * kRate), level));
+    const ListenReport report =
+        listen(std::vector<float>(static_cast<std::size_t>(20 * kRate), level));
     EXPECT_TRUE(report.signals.empty()) << level;
     EXPECT_EQ(report.nothing, NothingHeard::kNoTone) << level;
   }
