@@ -137,10 +137,10 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
     fold.starts.push_back(origin + static_cast<double>(r) * cycle);
     fold.warps.emplace_back(stretches, 0);
   }
-  const auto value = [&](std::ptrdiff_t t) {
-    return static_cast<double>(weight[static_cast<std::size_t>(t)]) *
-           normalized[static_cast<std::size_t>(t)];
-  };
+  std::vector<double> values(normalized.size());
+  for (std::size_t t = 0; t < values.size(); ++t)
+    values[t] = static_cast<double>(weight[t]) * normalized[t];
+  const auto value = [&](std::ptrdiff_t t) { return values[static_cast<std::size_t>(t)]; };
   const auto fill = [&]() {
     std::vector<double> sum(bins, 0.0), total(bins, 0.0);
     for (std::size_t r = 0; r < fold.starts.size(); ++r) {
@@ -164,12 +164,18 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
     const auto start = static_cast<std::ptrdiff_t>(std::lround(fold.starts[r]));
     double bestScore = -1e300;
     std::ptrdiff_t best = around;
+    std::vector<double> centred(bins);
+    for (std::size_t b = from; b < to; ++b) centred[b] = fold.profile[b] - mean;
     for (std::ptrdiff_t shift = around - reach; shift <= around + reach; ++shift) {
+      // The bins whose frames lie inside the recording.
+      const std::ptrdiff_t offset = start + shift;
+      const auto first = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
+          -offset, static_cast<std::ptrdiff_t>(from), static_cast<std::ptrdiff_t>(to)));
+      const auto last = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
+          n - offset, static_cast<std::ptrdiff_t>(first), static_cast<std::ptrdiff_t>(to)));
       double score = 0;
-      for (std::size_t b = from; b < to; ++b) {
-        const std::ptrdiff_t t = start + shift + static_cast<std::ptrdiff_t>(b);
-        if (t >= 0 && t < n) score += (fold.profile[b] - mean) * value(t);
-      }
+      for (std::size_t b = first; b < last; ++b)
+        score += centred[b] * value(offset + static_cast<std::ptrdiff_t>(b));
       if (score > bestScore) {
         bestScore = score;
         best = shift;

@@ -56,7 +56,8 @@ std::vector<float> boxcar(std::span<const float> x, std::size_t width, bool circ
   const auto half = static_cast<std::ptrdiff_t>(width / 2);
   const auto size = static_cast<std::ptrdiff_t>(n);
   const auto at = [&](std::ptrdiff_t i) -> double {
-    if (circular) return x[static_cast<std::size_t>(((i % size) + size) % size)];
+    // The window is never wider than x: one turn either way is enough.
+    if (circular) return x[static_cast<std::size_t>(i < 0 ? i + size : i >= size ? i - size : i)];
     return x[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, size - 1))];
   };
   double sum = 0;
