@@ -13,16 +13,11 @@ namespace {
 // Steep enough to keep out a second beacon 100 Hz away.
 constexpr double kStopDb = 70;
 constexpr unsigned kFilterFrames = 32;  // a transition of about 27 Hz
-
-struct Nco {
-  nco_crcf handle;
-  explicit Nco(double radiansPerSample) : handle(nco_crcf_create(LIQUID_NCO)) {
-    nco_crcf_set_frequency(handle, static_cast<float>(radiansPerSample));
-  }
-  ~Nco() { nco_crcf_destroy(handle); }
-  Nco(const Nco&) = delete;
-  Nco& operator=(const Nco&) = delete;
-};
+constexpr double kMiddleRate = 1000;
+// The first filter's delay, in samples at kMiddleRate, and its cutoff: flat
+// to well past any band asked for, stopped before kMiddleRate less that.
+constexpr unsigned kFirstDelay = 3;
+constexpr double kFirstCutoffHz = kMiddleRate / 2;
 
 struct Decimator {
   firdecim_crcf handle;
@@ -73,29 +68,46 @@ const Design& designFor(unsigned length, double bandHz, double rate) {
 }  // namespace
 
 Baseband baseband(std::span<const float> samples, double rate, double pitchHz, double bandHz) {
+  // In two steps: a short filter first takes the rate down to kMiddleRate,
+  // where the long one that sets the band costs a fortieth of what it does
+  // at the full rate. The first passes the band flat and stops all that
+  // would fold into it.
   const auto factor = static_cast<unsigned>(std::lround(rate / kEnvelopeRate));
-  // An odd length, kFilterFrames envelope frames long: its delay is a whole number of frames.
-  const unsigned length = kFilterFrames * factor + 1;
-  const Design& design = designFor(length, bandHz, rate);
-  std::vector<float> taps = design.taps;
+  const unsigned second = static_cast<unsigned>(std::lround(kMiddleRate / kEnvelopeRate));
+  const unsigned first = std::max(1U, factor / second);
+  const double middleRate = rate / first;
+  // Odd lengths whose delays add up to kFilterFrames / 2 envelope frames:
+  // the output stays aligned with the input.
+  const unsigned firstLength = kFirstDelay * 2 * first + 1;
+  const unsigned secondLength = (kFilterFrames / 2 * second - kFirstDelay) * 2 + 1;
+  std::vector<float> firstTaps = designFor(firstLength, kFirstCutoffHz, rate).taps;
+  const Design& design = designFor(secondLength, bandHz, middleRate);
+  std::vector<float> secondTaps = design.taps;
 
   Baseband out;
   out.noiseBandwidthHz = design.noiseBandwidthHz;
-  Nco nco(2 * std::numbers::pi * pitchHz / rate);
-  Decimator decimator(factor, taps);
+  Decimator toMiddle(first, firstTaps), toEnvelope(second, secondTaps);
+  // The tone brought to 0 Hz by a turning phasor, set right now and then
+  // so that rounding does not let it grow or shrink.
+  const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * pitchHz / rate);
+  std::complex<double> phasor = 1;
   const std::size_t frames = samples.size() / factor;
   const std::size_t delay = kFilterFrames / 2;
   out.power.reserve(frames);
-  std::vector<std::complex<float>> block(factor);
+  std::vector<std::complex<float>> block(first), middle(second);
+  std::size_t n = 0;
   for (std::size_t f = 0; f < frames + delay; ++f) {
-    for (unsigned i = 0; i < factor; ++i) {
-      const std::size_t n = f * factor + i;
-      const float x = n < samples.size() ? samples[n] : 0.0f;
-      nco_crcf_mix_down(nco.handle, std::complex<float>(x, 0.0f), &block[i]);
-      nco_crcf_step(nco.handle);
+    for (unsigned m = 0; m < second; ++m) {
+      for (unsigned i = 0; i < first; ++i, ++n) {
+        const double x = n < samples.size() ? samples[n] : 0.0;
+        block[i] = std::complex<float>(phasor * x);
+        phasor *= turn;
+      }
+      phasor /= std::abs(phasor);
+      firdecim_crcf_execute(toMiddle.handle, block.data(), &middle[m]);
     }
     std::complex<float> y;
-    firdecim_crcf_execute(decimator.handle, block.data(), &y);
+    firdecim_crcf_execute(toEnvelope.handle, middle.data(), &y);
     if (f >= delay) out.power.push_back(std::norm(y));
   }
   return out;
