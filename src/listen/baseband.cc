@@ -103,9 +103,9 @@ Baseband baseband(std::span<const float> samples, double rate, double pitchHz, d
         block[i] = std::complex<float>(phasor * x);
         phasor *= turn;
       }
-      phasor /= std::abs(phasor);
       firdecim_crcf_execute(toMiddle.handle, block.data(), &middle[m]);
     }
+    phasor /= std::abs(phasor);
     std::complex<float> y;
     firdecim_crcf_execute(toEnvelope.handle, middle.data(), &y);
     if (f >= delay) out.power.push_back(std::norm(y));

@@ -91,7 +91,8 @@ double refineCycle(std::span<const float> normalized, std::span<const float> wei
     std::vector<double> sum(bins, 0.0), total(bins, 0.0);
     double phase = 0;  // t modulo length, kept as t steps on
     for (std::size_t t = 0; t < normalized.size(); ++t) {
-      const auto b = static_cast<std::size_t>(phase) % bins;
+      auto b = static_cast<std::size_t>(phase);
+      if (b >= bins) b -= bins;  // a length rounded down to `bins`
       sum[b] += static_cast<double>(weight[t]) * normalized[t];
       total[b] += weight[t];
       phase += 1;

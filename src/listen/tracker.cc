@@ -55,12 +55,16 @@ Tracker::Tracker(std::size_t chunkFrames, OnFrames onFrames)
       slow_(Spectrum::kBins, 0),
       floor_(Spectrum::kBins, 0),
       candidateFrames_(Spectrum::kBins, 0),
-      history_(kHistoryFrames, std::vector<float>(Spectrum::kBins, 0.0f)) {}
+      history_(kHistoryFrames, std::vector<float>(highestBin() - lowestBin() + 1, 0.0f)) {}
 
 // Power over the noise beside the bin, as the receiver's gain has it now:
 // the noise's shape from the average, its level from the whole band's.
 float Tracker::valueAt(std::span<const float> power, std::size_t b) const {
-  const double value = power[b] / std::max(floor_[b] * gain_, 1e-30);
+  return valueOf(power[b], b);
+}
+
+float Tracker::valueOf(double power, std::size_t b) const {
+  const double value = power / std::max(floor_[b] * gain_, 1e-30);
   // In static, what stands far above the crash is tone (its own keying
   // clicks among them); the rest is measured against the crash.
   const double crash = frameGain_ / gain_;
@@ -69,7 +73,10 @@ float Tracker::valueAt(std::span<const float> power, std::size_t b) const {
 }
 
 double Tracker::frame(std::span<const float> power) {
-  std::copy(power.begin(), power.end(), history_[historyAt_].begin());
+  // Only the bins tracks are born in.
+  std::copy(power.begin() + static_cast<std::ptrdiff_t>(lowestBin()),
+            power.begin() + static_cast<std::ptrdiff_t>(highestBin()) + 1,
+            history_[historyAt_].begin());
   historyAt_ = (historyAt_ + 1) % kHistoryFrames;
   ++frames_;
   // The receiver's gain, from how the whole band stands against its average;
@@ -203,7 +210,8 @@ void Tracker::birth() {
     track.frames.startFrame = static_cast<double>(frames_) - static_cast<double>(back);
     for (std::size_t k = back; k > 0; --k) {
       const std::vector<float>& then = history_[(historyAt_ + kHistoryFrames - k) % kHistoryFrames];
-      track.frames.envelope.push_back(valueAt(then, b));  // at today's gain: near enough
+      // At today's gain: near enough.
+      track.frames.envelope.push_back(valueOf(then[b - lowestBin()], b));
       track.frames.pitchSum += static_cast<double>(b) * Spectrum::binHz();
     }
     track.frames.lowestHz = track.frames.highestHz = static_cast<double>(b) * Spectrum::binHz();

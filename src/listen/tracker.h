@@ -51,6 +51,7 @@ class Tracker {
   void birth();
   void handOn(Track& track, bool ended);
   float valueAt(std::span<const float> power, std::size_t b) const;
+  float valueOf(double power, std::size_t b) const;
 
   std::size_t chunkFrames_;
   OnFrames onFrames_;
