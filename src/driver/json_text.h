@@ -11,4 +11,8 @@ namespace varnolt {
 // exception.
 std::string jsonText(const nlohmann::ordered_json& object);
 
+// `value` to `places` decimals, so the JSON carries no float noise ("22.9",
+// not "22.900000000000002").
+double rounded(double value, int places);
+
 }  // namespace varnolt

@@ -10,12 +10,15 @@
 
 #include "band/band_listener.h"
 #include "beacons/comparison.h"
+#include "console/printable_text.h"
 #include "driver/beacon_marks.h"
+#include "driver/json_text.h"
+#include "driver/utc_time.h"
 #include "listen_mode/band_log.h"
+#include "listen_mode/band_trust.h"
 #include "listen_mode/recording_name.h"
 #include "listen_mode/report_text.h"
 #include "morse/morse_table.h"
-#include "driver/utc_time.h"
 
 namespace varnolt {
 namespace {
@@ -33,11 +36,6 @@ constexpr double kListKhz = 0.1;
 // The progress line on recordings at least this long, redrawn this often (wall time).
 constexpr double kProgressFromSeconds = 60;
 constexpr double kProgressEverySeconds = 0.5;
-
-double rounded(double value, int places) {
-  const double scale = std::pow(10.0, places);
-  return std::round(value * scale) / scale;
-}
 
 std::string isoUtc(std::int64_t seconds) {
   return utcDate(seconds) + "T" + utcClock(seconds) + "Z";
@@ -58,6 +56,7 @@ struct HeardBeacon {
   std::optional<Beacon> row;         // the list's, when it holds the ident near the kHz
   std::vector<IdentBeacons> marked;  // with a list: each ident with its rows near the kHz
   std::optional<bool> cycleAgrees, lsbAgrees, usbAgrees;
+  BandTrust trust = BandTrust::kJunk;
 };
 
 const HeardSignal& heardOf(const HeardBeacon& beacon) { return beacon.signal.reading.heard; }
@@ -70,7 +69,7 @@ std::optional<bool> offsetAgrees(const std::optional<double>& measured,
 
 HeardBeacon beaconOf(const BandSignal& signal, double centreHz,
                      const std::optional<BeaconList>& list) {
-  HeardBeacon beacon{signal, (centreHz + signal.offsetHz) / 1000, {}, {}, {}, {}, {}, {}};
+  HeardBeacon beacon{signal, (centreHz + signal.offsetHz) / 1000, {}, {}, {}, {}, {}, {}, {}};
   const HeardSignal& heard = signal.reading.heard;
   if (!heard.idents.empty()) beacon.ident = heard.idents.front();
   if (!list) return beacon;
@@ -189,8 +188,10 @@ std::string disagreements(const HeardBeacon& beacon) {
 
 void writeTable(std::FILE* out, const std::string& name, double seconds, const Recording& recording,
                 const std::vector<HeardBeacon>& beacons, bool listed) {
-  std::fprintf(out, "%s: %.1f s at %.3f kHz, %zu beacon%s\n", name.c_str(), seconds,
-               recording.centreHz / 1000, beacons.size(), beacons.size() == 1 ? "" : "s");
+  const auto unsure = std::ranges::count(beacons, BandTrust::kUnsure, &HeardBeacon::trust);
+  std::fprintf(out, "%s: %.1f s at %.3f kHz, %zu beacon%s%s\n", printableText(name).c_str(),
+               seconds, recording.centreHz / 1000, beacons.size(), beacons.size() == 1 ? "" : "s",
+               unsure > 0 ? printed(", %td unsure", unsure).c_str() : "");
   if (beacons.empty()) return;
   std::fprintf(out, "  %8s  %-6s %-8s %-8s %-4s %5s %5s %6s %5s %5s  %-17s%s\n", "kHz", "ident",
                "heard", "keying", "mode", "LSB", "USB", "cycle", "CNR", "conf",
@@ -215,6 +216,7 @@ void writeTable(std::FILE* out, const std::string& name, double seconds, const R
                 beacon.signal.cnrDb, heard.confidence,
                 (when(heard.firstSeconds) + "-" + when(heard.lastSeconds)).c_str());
     if (listed) line += beacon.row ? "  " + beaconMark(*beacon.row) : "  not listed";
+    if (beacon.trust == BandTrust::kUnsure) line += "  (unsure)";
     while (!line.empty() && line.back() == ' ') line.pop_back();
     std::fprintf(out, "%s\n", line.c_str());
     if (const std::string flags = disagreements(beacon); !flags.empty())
@@ -236,7 +238,7 @@ bool appendLog(const std::string& path, const Recording& recording,
   }
   std::string text = fresh ? logHeader() : "";
   for (const HeardBeacon& beacon : beacons) {
-    if (beacon.ident.empty()) continue;
+    if (beacon.trust != BandTrust::kHeard) continue;
     const HeardSignal& heard = heardOf(beacon);
     LogRow row;
     if (recording.startUtc) {
@@ -283,7 +285,8 @@ class Progress {
       if (position > 0 && wall > 1)
         text += ", " + clockTime(wall * (*total - position) / position) + " left";
     }
-    line_.show(text + printed(", %zu beacon%s  ", beacons, beacons == 1 ? "" : "s") + name);
+    line_.show(text + printed(", %zu beacon%s  ", beacons, beacons == 1 ? "" : "s") +
+               printableText(name));
   }
   void clear() { line_.clear(); }
 
@@ -307,7 +310,7 @@ std::optional<IqFileRequest> requestFor(const ListenOptions& options, const std:
   const std::optional<double> rate = options.rateHz ? options.rateHz : name.rateHz;
   if (!rate) {
     std::fprintf(err, "varnolt: %s: the sample rate is not known: give it with --rate\n",
-                 path.c_str());
+                 printableText(path).c_str());
     return std::nullopt;
   }
   request.rateHz = *rate;
@@ -333,6 +336,7 @@ int listenBandMode(const ListenOptions& options, TextFiles& texts, const OpenIq&
   Progress progress(err, options.statusColumns);
   int worst = 0;
   for (const std::string& path : options.files) {
+    const std::string shown = printableText(path);
     const RecordingName name = readRecordingName(path);
     const std::optional<IqFileRequest> request = requestFor(options, path, name, err);
     if (!request) {
@@ -342,7 +346,7 @@ int listenBandMode(const ListenOptions& options, TextFiles& texts, const OpenIq&
     std::string why;
     const std::unique_ptr<IqSource> source = openIq(*request, &why);
     if (!source) {
-      std::fprintf(err, "varnolt: %s: %s\n", path.c_str(), why.c_str());
+      std::fprintf(err, "varnolt: %s: %s\n", shown.c_str(), printableText(why).c_str());
       worst = 2;
       continue;
     }
@@ -357,7 +361,7 @@ int listenBandMode(const ListenOptions& options, TextFiles& texts, const OpenIq&
     else {
       std::fprintf(err,
                    "varnolt: %s: the centre frequency is not known: give it with --centre-khz\n",
-                   path.c_str());
+                   shown.c_str());
       worst = 2;
       continue;
     }
@@ -365,7 +369,7 @@ int listenBandMode(const ListenOptions& options, TextFiles& texts, const OpenIq&
     const std::optional<double> total = source->totalSeconds();
     if (total && *total < kShortestSeconds) {
       std::fprintf(err, "varnolt: %s: too short (%.1f s; at least %.0f s is needed)\n",
-                   path.c_str(), *total, kShortestSeconds);
+                   shown.c_str(), *total, kShortestSeconds);
       worst = 2;
       continue;
     }
@@ -379,14 +383,16 @@ int listenBandMode(const ListenOptions& options, TextFiles& texts, const OpenIq&
     const double seconds = listener.secondsFed();
     if (!total && seconds < kShortestSeconds) {
       std::fprintf(err, "varnolt: %s: too short (%.1f s; at least %.0f s is needed)\n",
-                   path.c_str(), seconds, kShortestSeconds);
+                   shown.c_str(), seconds, kShortestSeconds);
       worst = 2;
       continue;
     }
     std::vector<HeardBeacon> beacons;
     for (const BandSignal& signal : listener.finish()) {
       HeardBeacon beacon = beaconOf(signal, recording.centreHz, list);
-      if (!beacon.ident.empty()) beacons.push_back(std::move(beacon));
+      if (beacon.ident.empty()) continue;
+      beacon.trust = bandTrustOf(heardOf(beacon), beacon.ident, beacon.row.has_value());
+      if (beacon.trust != BandTrust::kJunk) beacons.push_back(std::move(beacon));
     }
     std::stable_sort(beacons.begin(), beacons.end(),
                      [](const HeardBeacon& a, const HeardBeacon& b) { return a.khz < b.khz; });
@@ -402,24 +408,23 @@ int listenBandMode(const ListenOptions& options, TextFiles& texts, const OpenIq&
                                            : nlohmann::ordered_json(nullptr)},
           {"signals", std::move(signals)},
       };
-      std::fprintf(
-          out, "%s\n",
-          report.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+      std::fprintf(out, "%s\n", jsonText(report).c_str());
     } else {
       writeTable(out, path, seconds, recording, beacons, list.has_value());
     }
     std::fflush(out);
     int status = beacons.empty() ? 1 : 0;
     if (const std::string cut = source->cut(); !cut.empty())
-      std::fprintf(err, "varnolt: %s: %s (%.1f s)\n", path.c_str(), cut.c_str(), seconds);
+      std::fprintf(err, "varnolt: %s: %s (%.1f s)\n", shown.c_str(), printableText(cut).c_str(),
+                   seconds);
     if (const std::string failure = source->failure(); !failure.empty()) {
-      std::fprintf(err, "varnolt: %s: damaged after %.1f s (%s)\n", path.c_str(), seconds,
-                   failure.c_str());
+      std::fprintf(err, "varnolt: %s: damaged after %.1f s (%s)\n", shown.c_str(), seconds,
+                   printableText(failure).c_str());
       status = 2;
     }
     if (options.logPath && !appendLog(*options.logPath, recording, beacons, &why)) {
-      std::fprintf(err, "varnolt: %s: cannot write the log (%s)\n", options.logPath->c_str(),
-                   why.c_str());
+      std::fprintf(err, "varnolt: %s: cannot write the log (%s)\n",
+                   printableText(*options.logPath).c_str(), why.c_str());
       status = 2;
     }
     worst = std::max(worst, status);

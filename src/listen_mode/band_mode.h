@@ -1,6 +1,7 @@
 // --listen on I/Q recordings of a stretch of the band: every beacon heard,
 // by frequency, with its kHz, ident, keying, offsets and cycle, the beacon
-// list's row, and when it was heard; a row each in a CSV log.
+// list's row, and when it was heard (a guess marked unsure, noise left out,
+// see band_trust.h); a row each in a CSV log for the beacons surely heard.
 #pragma once
 
 #include <cstdio>

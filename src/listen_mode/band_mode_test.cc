@@ -91,6 +91,24 @@ TEST(ListenBandMode, WhatCannotBeKnownIsAskedForByItsOption) {
   }
 }
 
+// A name that would reach the terminal as an escape sequence is written as
+// its C escape on the progress line and in the table alike.
+TEST(ListenBandMode, EscapesTheFileNameOnEveryLine) {
+  ListenOptions options = filesAt("night\x1b[31m_350kHz_IQ.wav");
+  options.statusColumns = 80;
+  testing::FakeTextFiles noFiles;
+  const OpenIq open = [&](const IqFileRequest&, std::string*) {
+    return std::make_unique<FakeIq>(std::vector<std::complex<float>>(60 * 8000), 8000);
+  };
+  const Output got = capture([&](std::FILE* out, std::FILE* err) {
+    return listenBandMode(options, noFiles, open, out, err, 1);
+  });
+  EXPECT_EQ(got.status, 1);  // nothing keyed in silence
+  EXPECT_EQ(got.out, "night\\033[31m_350kHz_IQ.wav: 60.0 s at 350.000 kHz, 0 beacons\n");
+  EXPECT_NE(got.err.find("0 beacons  night\\033[31m_350kHz_IQ.wav"), std::string::npos) << got.err;
+  EXPECT_EQ(got.err.find("\x1b[31m"), std::string::npos) << got.err;
+}
+
 // Two beacons 0.5 kHz apart, the upper one listed; the log written twice.
 TEST(ListenBandMode, ReportsEachBeaconByKhzAndLogsItOnceARun) {
   const MorseTable& table = builtInMorseTable();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -41,12 +40,6 @@ std::string_view nothingName(NothingHeard nothing) {
   return nothing == NothingHeard::kNoTone ? "no tone" : "a tone without keying";
 }
 
-// To `places` decimals, so the JSON carries no float noise ("22.9", not "22.900000000000002").
-double rounded(double value, int places) {
-  const double scale = std::pow(10.0, places);
-  return std::round(value * scale) / scale;
-}
-
 // The beacon list of a run, read once, and the frequency the receiver was on.
 struct ListedBeacons {
   BeaconList list;
@@ -81,9 +74,6 @@ int statusOf(const ListenReport& report) {
 
 // ---- Text ------------------------------------------------------------------
 
-// Below this a reading is a best guess, and says so.
-constexpr double kSure = 0.5;
-
 void writeSignal(std::FILE* out, const HeardSignal& signal, bool colour,
                  const std::optional<ListedBeacons>& listed, std::optional<double> start) {
   const std::string summary = printed(
@@ -109,7 +99,7 @@ void writeSignal(std::FILE* out, const HeardSignal& signal, bool colour,
   }
   std::fprintf(out, "    keying  %s\n", keying.c_str());
   std::fprintf(out, "    heard   %s%s\n", signal.heard.empty() ? "?" : signal.heard.c_str(),
-               signal.confidence < kSure ? " (unsure)" : "");
+               signal.confidence < kSureConfidence ? " (unsure)" : "");
   // One a line, so that what is known of each ident can follow it.
   if (listed) {
     for (const IdentBeacons& ident : markedIdents(*listed, signal))

@@ -10,6 +10,9 @@
 
 namespace varnolt {
 
+// Below this a reading is a best guess, and says so ("unsure").
+constexpr double kSureConfidence = 0.5;
+
 template <typename... Values>
 std::string printed(const char* format, Values... values) {
   char text[256];
