@@ -104,7 +104,7 @@ struct BandListener::State {
     std::unique_ptr<listen::Listener> listener;
     std::vector<NarrowNotch> notches;  // neighbours' carriers beside its own tones
     std::vector<float> notched;        // a block of its audio through them
-    bool signalRead = false;  // written by the channel's task only
+    bool signalRead = false;           // written by the channel's task only
     listen::ListenReport report;
   };
   double rate;
@@ -172,13 +172,14 @@ struct BandListener::State {
         narrowNotch(opened, carrier.offsetHz, channels[i].offsetHz);
         narrowNotch(i, channels[i].offsetHz, carrier.offsetHz);
       }
-      channels.push_back({carrier.offsetHz,
-                          std::make_unique<listen::Listener>(bank.audioRate(), table,
-                                                             listen::ListenerSettings{false}),
-                          std::move(opening),
-                          {},
-                          false,
-                          {}});
+      channels.push_back(
+          {carrier.offsetHz,
+           std::make_unique<listen::Listener>(bank.audioRate(), table,
+                                              listen::ListenerSettings{.harmonics = false}),
+           std::move(opening),
+           {},
+           false,
+           {}});
     }
   }
 

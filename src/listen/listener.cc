@@ -88,7 +88,7 @@ struct PieceReading {
 
 // One piece of a track read: the samples it spans brought down at its pitch.
 PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
-                       const MorseTable& table) {
+                       const MorseTable& table, bool recentKeying) {
   PieceReading out;
   // A piece in which the tone never stood out holds the noise after it went.
   if (piece.envelope.empty() || piece.heardTo == 0) return out;
@@ -114,8 +114,8 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
       pitch = tone.pitchHz;
       break;
     }
-  ToneReading reading =
-      readTone(baseband(samples, kWorkingRate, pitch), pitch, search.noiseDensity, table);
+  ToneReading reading = readTone(baseband(samples, kWorkingRate, pitch), pitch, search.noiseDensity,
+                                 table, recentKeying);
   // A slow beacon is read again through a band matched to its speed, which
   // lets less noise in; the clearer reading is kept.
   if (reading.signal && reading.signal->wpm < kNarrowBelowWpm &&
@@ -182,7 +182,7 @@ struct Listener::State {
     const bool longEnough =
         static_cast<double>(piece.envelope.size()) >= kShortestPieceSeconds * kEnvelopeRate;
     if (longEnough) {
-      PieceReading reading = readPiece(piece, recent, table);
+      PieceReading reading = readPiece(piece, recent, table, settings.recentKeying);
       if (!reading.recentKeying.empty()) recentKeying = reading.recentKeying;
       if (reading.steady) {
         const double from = piece.startFrame / kEnvelopeRate;
@@ -291,7 +291,7 @@ std::vector<HeardSignal> Listener::takeNew() {
     for (const TrackFrames* piece : s.tracker.partial()) {
       if (static_cast<double>(piece->envelope.size()) < kShortestPieceSeconds * kEnvelopeRate)
         continue;
-      PieceReading reading = readPiece(*piece, s.recent, s.table);
+      PieceReading reading = readPiece(*piece, s.recent, s.table, s.settings.recentKeying);
       if (!reading.recentKeying.empty()) s.recentKeying = reading.recentKeying;
       if (!reading.signal || reading.signal->repeats < 2) continue;
       const auto last = s.lastPartial.find(piece->id);

@@ -61,6 +61,9 @@ struct ListenerSettings {
   // makes them. A channel cut out of an I/Q recording holds none: there a tone
   // at a multiple of another's pitch is a beacon of its own.
   bool harmonics = true;
+  // Whether status() shows the keying of the newest stretch read, for a
+  // listener watching live or on the screen: it costs a reading of its own.
+  bool recentKeying = false;
 };
 
 // Streaming, in bounded memory; one per recording or live session.

@@ -166,20 +166,25 @@ TEST(Listener, SteadyToneIsAToneWithoutKeying) {
   EXPECT_EQ(report.nothing, NothingHeard::kToneWithoutKeying);
 }
 
-// Live: the ident comes out of takeNew once, while the recording goes on.
+// Live: the ident comes out of takeNew once, while the recording goes on;
+// the status shows the newest keying only when asked to (it costs a reading).
 TEST(Listener, GivesEachSignalOnceWhileListening) {
   synth::Recording recording{8000, 40, 10, 7, {beacon("KRT", false, false)}};
   const std::vector<float> samples = synth::render(table(), recording);
-  Listener listener(8000, table());
-  std::vector<HeardSignal> taken;
-  for (std::size_t i = 0; i < samples.size(); i += 800) {
-    listener.feed(std::span(samples).subspan(i, std::min<std::size_t>(800, samples.size() - i)));
-    for (HeardSignal& s : listener.takeNew()) taken.push_back(std::move(s));
+  for (const bool recentKeying : {true, false}) {
+    SCOPED_TRACE(recentKeying);
+    Listener listener(8000, table(), {.recentKeying = recentKeying});
+    std::vector<HeardSignal> taken;
+    for (std::size_t i = 0; i < samples.size(); i += 800) {
+      listener.feed(std::span(samples).subspan(i, std::min<std::size_t>(800, samples.size() - i)));
+      for (HeardSignal& s : listener.takeNew()) taken.push_back(std::move(s));
+    }
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].heard, "KRT");
+    EXPECT_GT(listener.status().levelDb, -30);
+    EXPECT_NEAR(listener.status().pitchHz, 1020, 2);
+    EXPECT_EQ(listener.status().recentKeying.find('_') != std::string::npos, recentKeying);
   }
-  ASSERT_EQ(taken.size(), 1u);
-  EXPECT_EQ(taken[0].heard, "KRT");
-  EXPECT_GT(listener.status().levelDb, -30);
-  EXPECT_NEAR(listener.status().pitchHz, 1020, 2);
 }
 
 // The trainer's first tempo, 150, sounds a dot of 155 ms.

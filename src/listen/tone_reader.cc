@@ -344,7 +344,7 @@ std::string recentKeyingOf(std::span<const float> normalized) {
 }  // namespace
 
 ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
-                     const MorseTable& table) {
+                     const MorseTable& table, bool recentKeying) {
   ToneReading out;
   const std::vector<float>& power = tone.power;
   if (power.size() < 2 * kShortSmooth) return out;
@@ -369,7 +369,7 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   // The first and last frames hold the filter's start and end, not the beacon.
   for (std::size_t i = 0; i < std::min(kEdgeFrames, power.size()); ++i)
     weight[i] = weight[power.size() - 1 - i] = 0;
-  out.recentKeying = recentKeyingOf(normalized);
+  if (recentKeying) out.recentKeying = recentKeyingOf(normalized);
 
   // Every cycle the envelope may repeat at, read; the one the repetitions fit
   // best chosen; its levels then measured again from the frames its reading

@@ -17,7 +17,8 @@ struct ToneReading {
   bool steady = false;                // a tone that holds its level: no keying (a carrier)
 };
 
+// `recentKeying`: whether to give the stretch's end as keyed.
 ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
-                     const MorseTable& table);
+                     const MorseTable& table, bool recentKeying = false);
 
 }  // namespace varnolt::listen

@@ -339,7 +339,7 @@ int listenLiveMode(const ListenOptions& options, TextFiles& texts, AudioInputs& 
     return 2;
   }
   const MorseTable table = readMorseTable();
-  Listener listener(source->sampleRate(), table);
+  Listener listener(source->sampleRate(), table, {.recentKeying = true});
   // Live, the clock says when listening began.
   const std::optional<double> start =
       options.startUtc

@@ -43,7 +43,7 @@ class ScreenSession {
         live_(live),
         beacons_(beacons),
         table_(builtInMorseTable()),
-        listener_(source.sampleRate(), table_),
+        listener_(source.sampleRate(), table_, {.recentKeying = true}),
         waterfall_(source.sampleRate(), Screen::kCols, kWaterfallRows, kWaterfallRowSeconds),
         recent_(source.sampleRate(), kRecentAudioSeconds),
         pictures_(options.pictureDirectory, beacons, name_),
