@@ -21,6 +21,10 @@ constexpr double kBirthOverFloor = 1.8;  // the average this far over the noise 
 constexpr double kPeakOverSkirt = 1.5;
 constexpr double kBirthSeconds = 1;  // for this long
 constexpr double kAliveOverFloor = 1.25;
+// Noise alone averages 1 over the noise beside it: over half a second (ten
+// spectra apart) it comes near 3 about once in a day.
+constexpr std::size_t kHeardFrames = 100;
+constexpr double kHeardOverNoise = 3;
 // A step of at most this each look: 30 Hz a second, far faster than a
 // receiver or a beacon drifts.
 constexpr double kMostDriftBins = 0.15;
@@ -132,11 +136,17 @@ double Tracker::frame(std::span<const float> power) {
     updateFloor();
   for (Track& track : tracks_) {
     follow(track);
-    if (track.strength >= kBirthOverFloor) {
-      TrackFrames& frames = track.frames;
-      if (frames.heardTo == 0) frames.heardFrom = frames.envelope.size();
-      frames.heardTo = frames.envelope.size();
-    }
+    // Heard: the last half second well over the noise. (The average tracks
+    // are followed in lags a strong tone's end by seconds.)
+    TrackFrames& frames = track.frames;
+    const std::size_t recent = std::min(frames.envelope.size(), kHeardFrames);
+    if (recent < kUpdateFrames) continue;
+    double sum = 0;
+    for (std::size_t i = frames.envelope.size() - recent; i < frames.envelope.size(); ++i)
+      sum += frames.envelope[i];
+    if (sum < kHeardOverNoise * static_cast<double>(recent)) continue;
+    if (frames.heardTo == 0) frames.heardFrom = frames.envelope.size() - recent;
+    frames.heardTo = frames.envelope.size();
   }
   // Two tracks that came together follow one tone: the weaker one goes.
   for (Track& a : tracks_)

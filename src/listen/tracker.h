@@ -19,9 +19,9 @@ struct TrackFrames {
   double pitchSum = 0;          // over the frames, for the mean pitch
   double lowestHz = 1e9, highestHz = 0;
   bool ended = false;  // the track died (or the recording ended) with these frames
-  // The envelope frames [heardFrom, heardTo) span every look at which the
-  // tone stood out as clearly as it must to be found; both 0 when none did.
-  // A track outlives its tone until the tone is called gone.
+  // The envelope frames [heardFrom, heardTo) span every half second in which
+  // the tone stood out of the noise; both 0 when none did. A track outlives
+  // its tone until the tone is called gone.
   std::size_t heardFrom = 0, heardTo = 0;
 };
 
