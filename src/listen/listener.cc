@@ -21,6 +21,12 @@ namespace {
 constexpr double kPieceSeconds = 60;
 constexpr double kShortestPieceSeconds = 3;
 constexpr double kHeardBeforeSeconds = 3, kHeardAfterSeconds = 2;
+// A piece's tone heard this long beside the signal read from it is read again on its own.
+constexpr double kBesidesSeconds = 10;
+constexpr double kTouchSeconds = 1;
+// Two repetitions of a short stretch fold into a sure reading of noise
+// now and then: such a stretch must give three.
+constexpr int kBesidesRepeats = 3;
 constexpr double kLiveEverySeconds = 10;  // live: the pieces so far read this often
 constexpr float kLoudest = 1000;          // full scale is 1
 constexpr double kSure = 0.5;
@@ -45,8 +51,11 @@ bool sameReading(const HeardSignal& a, const HeardSignal& b) {
   return a.polarity == b.polarity && a.heard == b.heard;
 }
 
+// Heard together for more than a moment: one beacon after another at one
+// pitch may touch.
 bool overlapping(const HeardSignal& a, const HeardSignal& b) {
-  return a.firstSeconds <= b.lastSeconds && b.firstSeconds <= a.lastSeconds;
+  return std::min(a.lastSeconds, b.lastSeconds) - std::max(a.firstSeconds, b.firstSeconds) >
+         kTouchSeconds;
 }
 
 // Adds `next` to `into`, as later repetitions of the same signal.
@@ -143,6 +152,54 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
   return out;
 }
 
+// Frames [from, to) of a piece, as a piece of their own.
+TrackFrames stretchOf(const TrackFrames& piece, std::size_t from, std::size_t to) {
+  TrackFrames stretch;
+  stretch.id = piece.id;
+  stretch.startFrame = piece.startFrame + static_cast<double>(from);
+  stretch.envelope.assign(piece.envelope.begin() + static_cast<std::ptrdiff_t>(from),
+                          piece.envelope.begin() + static_cast<std::ptrdiff_t>(to));
+  stretch.pitchSum =
+      piece.pitchSum / static_cast<double>(piece.envelope.size()) * static_cast<double>(to - from);
+  stretch.lowestHz = piece.lowestHz;
+  stretch.highestHz = piece.highestHz;
+  stretch.heardFrom = std::clamp(piece.heardFrom, from, to) - from;
+  stretch.heardTo = std::clamp(piece.heardTo, from, to) - from;
+  return stretch;
+}
+
+// Where in a piece a signal read from it was heard, and the stretches on
+// either side that still hold enough of the tone to read: another beacon at
+// the same pitch, before or after it, or the same one keyed otherwise.
+struct Parts {
+  std::optional<TrackFrames> own;
+  std::vector<TrackFrames> besides;
+};
+
+Parts partsOf(const TrackFrames& piece, const HeardSignal& signal) {
+  Parts parts;
+  const auto frameAt = [&](double seconds) {
+    const double frame = seconds * kEnvelopeRate - piece.startFrame;
+    return static_cast<std::size_t>(
+        std::clamp(frame, 0.0, static_cast<double>(piece.envelope.size())));
+  };
+  const auto least = static_cast<std::size_t>(kBesidesSeconds * kEnvelopeRate);
+  const std::size_t first = frameAt(signal.firstSeconds), last = frameAt(signal.lastSeconds);
+  const auto heard = [&](std::size_t from, std::size_t to) {
+    return std::min(to, piece.heardTo) >= std::max(from, piece.heardFrom) + least;
+  };
+  if (heard(0, first)) parts.besides.push_back(stretchOf(piece, 0, first));
+  if (heard(last, piece.envelope.size()))
+    parts.besides.push_back(stretchOf(piece, last, piece.envelope.size()));
+  // A cycle more each way: the repetition the blurred fold left out at
+  // either end may still be this beacon's.
+  const double cycle = std::max(signal.cycleSeconds, kShortestPieceSeconds);
+  if (!parts.besides.empty())
+    parts.own =
+        stretchOf(piece, frameAt(signal.firstSeconds - cycle), frameAt(signal.lastSeconds + cycle));
+  return parts;
+}
+
 }  // namespace
 
 struct Listener::State {
@@ -189,7 +246,26 @@ struct Listener::State {
         steady.push_back({piece.pitchSum / static_cast<double>(piece.envelope.size()), from,
                           from + static_cast<double>(piece.envelope.size()) / kEnvelopeRate});
       }
-      if (reading.signal) add(piece.id, std::move(*reading.signal));
+      if (reading.signal) {
+        // Where the piece holds more than the signal read, the signal's own
+        // stretch is read again without the rest, which blurred its fold;
+        // and the rest on its own, kept when sure of itself; all in time order.
+        const Parts parts = partsOf(piece, *reading.signal);
+        if (parts.own) {
+          PieceReading own = readPiece(*parts.own, recent, table, false);
+          if (own.signal && own.signal->confidence > reading.signal->confidence)
+            reading.signal = std::move(own.signal);
+        }
+        std::vector<HeardSignal> signals{*reading.signal};
+        for (const TrackFrames& stretch : parts.besides) {
+          PieceReading other = readPiece(stretch, recent, table, false);
+          if (other.signal && other.signal->confidence >= kSure &&
+              other.signal->repeats >= kBesidesRepeats)
+            signals.push_back(std::move(*other.signal));
+        }
+        std::ranges::sort(signals, {}, &HeardSignal::firstSeconds);
+        for (HeardSignal& signal : signals) add(piece.id, std::move(signal));
+      }
     }
     if (piece.ended) {
       if (auto it = current.find(piece.id); it != current.end()) {

@@ -33,7 +33,8 @@ constexpr std::size_t kRecentUnits = 60;
 constexpr double kTrainerFitLead = 0.3;
 // A repetition that keys this like the fold (their correlation) was heard;
 // noise alone comes to about 0.15 over an ident.
-constexpr double kHeardLikeness = 0.4;
+constexpr double kHeardLikeness = 0.5;
+constexpr double kHeardShareOfTypical = 0.6;
 
 std::size_t framesOf(double frames) {
   return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(frames)));
@@ -268,7 +269,10 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
                                                                : run.tone               ? kKeyed
                                                                                         : kUnkeyed;
   out.keyed.assign(normalized.size(), kUnsure);
-  bool any = false;
+  struct Repetition {
+    double from, to, likeness;
+  };
+  std::vector<Repetition> repetitions;
   for (std::size_t r = 0; r < fold.starts.size(); ++r) {
     Likeness likeness;
     for (std::size_t bin = 0; bin < binKeyed.size(); ++bin) {
@@ -284,22 +288,34 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
     const double from = fold.starts[r] + start, to = from + length;
     const double inside = std::min(to, n) - std::max(from, 0.0);
     if (inside < 0.5 * length) continue;
-    ++signal.repeats;
-    // Where it was heard: from the first repetition that keys as the fold
-    // does to the last. A track outlives its tone by the time it takes to
-    // call it gone, and noise there folds into repetitions of nothing.
-    if (likeness.correlation() < kHeardLikeness) continue;
-    if (!any) signal.firstSeconds = std::max(from, 0.0) / kEnvelopeRate;
-    signal.lastSeconds = std::min(to, n) / kEnvelopeRate;
+    repetitions.push_back({std::max(from, 0.0), std::min(to, n), likeness.correlation()});
+  }
+  if (repetitions.empty()) return std::nullopt;
+  signal.repeats = static_cast<int>(repetitions.size());
+  // Where it was heard: from the first repetition that keys as the fold does
+  // to the last, as alike as most of them are. A track outlives its tone by
+  // the time it takes to call it gone, and noise there folds into
+  // repetitions of nothing; and another beacon's keying before or after it
+  // at the same pitch is alike in part, never as alike as its own.
+  std::vector<double> likenesses;
+  for (const Repetition& r : repetitions) likenesses.push_back(r.likeness);
+  std::ranges::nth_element(likenesses,
+                           likenesses.begin() + static_cast<std::ptrdiff_t>(likenesses.size() / 2));
+  const double typical = likenesses[likenesses.size() / 2];
+  const double alike = std::max(kHeardLikeness, kHeardShareOfTypical * typical);
+  bool any = false;
+  for (const Repetition& r : repetitions) {
+    if (r.likeness < alike) continue;
+    if (!any) signal.firstSeconds = r.from / kEnvelopeRate;
+    signal.lastSeconds = r.to / kEnvelopeRate;
     any = true;
   }
-  if (signal.repeats == 0) return std::nullopt;
   if (!any) {
-    signal.firstSeconds = std::max(fold.starts.front() + start, 0.0) / kEnvelopeRate;
+    signal.firstSeconds = repetitions.front().from / kEnvelopeRate;
     signal.lastSeconds = n / kEnvelopeRate;
   }
-  const double repetitions = std::max(n / bins, 1.2);
-  out.misfit = weights > 0 ? misfit / weights * std::pow(repetitions / (repetitions - 1), 3) : 1e9;
+  const double folded = std::max(n / bins, 1.2);
+  out.misfit = weights > 0 ? misfit / weights * std::pow(folded / (folded - 1), 3) : 1e9;
   return out;
 }
 

@@ -98,21 +98,41 @@ INSTANTIATE_TEST_SUITE_P(
         DaidCase{"NegativeWithout", kKrt, 4, true, "KRT"}),
     [](const testing::TestParamInfo<DaidCase>& p) { return std::string(p.param.name); });
 
-// Two beacons at one pitch, one after the other: two signals, each with its times.
-TEST(Tracking, TwoBeaconsAtOnePitchOneAfterTheOtherAreTwoSignals) {
+// Two beacons one after the other, at one pitch or near it: two signals,
+// each with its own times, whether they fall in one piece of the track or
+// two, and the second wherever the first left the track's pitch.
+struct OneAfterAnotherCase {
+  const char* name;
+  double firstEnds, secondFrom, secondHz, seconds;
+};
+
+class OneAfterAnother : public testing::TestWithParam<OneAfterAnotherCase> {};
+
+TEST_P(OneAfterAnother, AreTwoSignalsEachWithItsTimes) {
+  const OneAfterAnotherCase& c = GetParam();
   const std::string gru = "___ ___ _   _ ___ _   _ _ ___";
-  const ListenReport report = listen(
-      recording(130, {{kKrt, 0.15, 3, false, 800, 0, 62}, {gru, 0.15, 3, false, 805, 64, 130}}));
+  const ListenReport report =
+      listen(recording(c.seconds, {{kKrt, 0.15, 3, false, 800, 0, c.firstEnds},
+                                   {gru, 0.15, 3, false, c.secondHz, c.secondFrom, c.seconds}}));
   ASSERT_EQ(report.signals.size(), 2u);
   std::vector<HeardSignal> inTime = report.signals;
   std::ranges::sort(inTime, {}, &HeardSignal::firstSeconds);
   EXPECT_EQ(inTime[0].heard, "KRT");
   EXPECT_EQ(inTime[1].heard, "GRU");
-  EXPECT_LT(inTime[0].firstSeconds, 7);
-  EXPECT_NEAR(inTime[0].lastSeconds, 62, 7);
-  EXPECT_NEAR(inTime[1].firstSeconds, 64, 7);
-  EXPECT_GT(inTime[1].lastSeconds, 123);
+  // From the first element heard to the last: within 2 s, and the 3 s
+  // silence after each ident.
+  EXPECT_LT(inTime[0].firstSeconds, 2);
+  EXPECT_NEAR(inTime[0].lastSeconds, c.firstEnds, 5);
+  EXPECT_NEAR(inTime[1].firstSeconds, c.secondFrom, 2);
+  EXPECT_GT(inTime[1].lastSeconds, c.seconds - 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Beacons, OneAfterAnother,
+    testing::Values(OneAfterAnotherCase{"InPiecesOfTheirOwn", 62, 64, 805, 130},
+                    OneAfterAnotherCase{"InOnePiece", 30, 31, 800, 75},
+                    OneAfterAnotherCase{"ThirtyHertzApart", 30, 30, 830, 75}),
+    [](const testing::TestParamInfo<OneAfterAnotherCase>& p) { return std::string(p.param.name); });
 
 // An A2A beacon: a steady carrier 400 Hz below its keyed tone is the keyed
 // signal's carrier, never a signal of its own.
