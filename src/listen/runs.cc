@@ -48,16 +48,33 @@ void liftAboveLetterGaps(std::span<const Run> runs, Unit& unit) {
 
 // Runs of five units and more count for nothing either way, and runs between
 // the marks count against.
-double fitScore(std::span<const Run> runs, double unit) {
+namespace {
+
+// The same, from the logarithms of the runs' lengths, taken once for every
+// unit tried.
+double fitScoreOfLogs(std::span<const double> logLengths, double unit) {
+  const double logUnit = std::log(unit), logLong = std::log(kLongUnits), logThree = std::log(3.0);
   double score = 0;
-  for (const Run& run : runs) {
-    const double ratio = run.length / unit;
-    if (ratio >= kLongUnits) continue;
-    const double toOne = std::log(ratio), toThree = std::log(ratio / 3);
-    const double best = std::min(std::abs(toOne), std::abs(toThree));
+  for (double logLength : logLengths) {
+    const double toOne = logLength - logUnit;
+    if (toOne >= logLong) continue;
+    const double best = std::min(std::abs(toOne), std::abs(toOne - logThree));
     score += std::exp(-best * best / (2 * kFitSpread * kFitSpread)) - 0.3;
   }
   return score;
+}
+
+std::vector<double> logLengthsOf(std::span<const Run> runs) {
+  std::vector<double> out;
+  out.reserve(runs.size());
+  for (const Run& run : runs) out.push_back(std::log(run.length));
+  return out;
+}
+
+}  // namespace
+
+double fitScore(std::span<const Run> runs, double unit) {
+  return fitScoreOfLogs(logLengthsOf(runs), unit);
 }
 
 std::vector<double> unitCandidates() {
@@ -76,13 +93,13 @@ std::vector<Run> runsOf(std::span<const float> profile, bool circular) {
     while (begin < n && (profile[begin] > 0.5f) == (profile[(begin + n - 1) % n] > 0.5f)) ++begin;
     if (begin == n) return runs;
   }
+  // The profile from `begin`, once round.
+  const auto at = [&](std::size_t i) { return profile[begin + i < n ? begin + i : begin + i - n]; };
   for (std::size_t i = 0; i < n;) {
-    const std::size_t at = (begin + i) % n;
-    const bool tone = profile[at] > 0.5f;
+    const bool tone = at(i) > 0.5f;
     std::size_t j = i;
-    while (j < n && (profile[(begin + j) % n] > 0.5f) == tone) ++j;
     double sum = 0;
-    for (std::size_t k = i; k < j; ++k) sum += profile[(begin + k) % n];
+    for (; j < n && (at(j) > 0.5f) == tone; ++j) sum += at(j);
     runs.push_back({tone, static_cast<double>(begin + i), static_cast<double>(j - i),
                     marginAt(profile, begin + (i + j) / 2, tone),
                     static_cast<float>(sum / static_cast<double>(j - i))});
@@ -97,9 +114,11 @@ std::vector<Run> runsOf(std::span<const float> profile, bool circular) {
 
 std::optional<Unit> fitUnit(std::span<const Run> runs) {
   double bestUnit = 0, bestScore = 0;
+  const std::vector<double> logLengths = logLengthsOf(runs);
   for (double unit = kFastestUnit; unit <= kSlowestUnit; unit *= 1.01) {
     // The slower reading wins a near tie: a fast one only by being clearly better.
-    const double score = fitScore(runs, unit) * (1 + 0.02 * std::log(unit / kFastestUnit));
+    const double score =
+        fitScoreOfLogs(logLengths, unit) * (1 + 0.02 * std::log(unit / kFastestUnit));
     if (score > bestScore) {
       bestScore = score;
       bestUnit = unit;
