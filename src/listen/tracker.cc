@@ -15,7 +15,6 @@ constexpr double kSlowSeconds = 1.5;  // the spectrum's average that tones are f
 constexpr int kUpdateFrames = 20;     // 0.1 s: births, deaths and drift are looked at this often
 constexpr long long kFloorEarlyFrames = 400;  // 2 s
 constexpr long long kFloorEveryLooks = 3;
-constexpr std::size_t kBandMedianStep = 4;
 constexpr std::size_t kNearBins = 4;     // the noise beside a bin: from this many bins away
 constexpr std::size_t kFarBins = 14;     // to this many
 constexpr double kBirthOverFloor = 1.8;  // the average this far over the noise beside it
@@ -92,15 +91,14 @@ double Tracker::frame(std::span<const float> power) {
   // (The band's median now over its median on average: a tone's own
   // spread, to either side of it, moves neither.) A crash is short: a
   // level that stays is the receiver's gain or the band's noise changing.
-  // Every fourth bin is enough for the band's median, and costs a quarter.
+  // Every other bin is enough for the band's median, and costs half.
   neighbours_.clear();
-  for (std::size_t b = lowestBin(); b <= highestBin(); b += kBandMedianStep)
-    neighbours_.push_back(power[b]);
+  for (std::size_t b = lowestBin(); b <= highestBin(); b += 2) neighbours_.push_back(power[b]);
   const double now = medianOf(neighbours_);
   // The average's median moves slowly: it is taken again at every look.
   if (frames_ <= kUpdateFrames || frames_ % kUpdateFrames == 1) {
     neighbours_.clear();
-    for (std::size_t b = lowestBin(); b <= highestBin(); b += kBandMedianStep)
+    for (std::size_t b = lowestBin(); b <= highestBin(); b += 2)
       neighbours_.push_back(static_cast<float>(slow_[b]));
     usual_ = medianOf(neighbours_);
   }
