@@ -142,8 +142,11 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
   // element spaces.
   const auto classify = [](const std::vector<double>& lengths, double own, double other,
                            bool otherThere) {
-    if (!otherThere || other >= kOtherShortAtMost * own || widestStep(lengths) >= kClearStep)
-      return longOnes(lengths, 0);
+    // The other kind at least twice this one's shortest: that shortest is a
+    // unit (the other's a dash or a letter space), and a lone length near it
+    // is short however slow the beacon.
+    if (otherThere && other >= kOtherShortAtMost * own) return longOnes(lengths, own);
+    if (!otherThere || widestStep(lengths) >= kClearStep) return longOnes(lengths, 0);
     std::vector<bool> kinds;
     for (double l : lengths) kinds.push_back(l >= kLongOverUnit * other);
     return kinds;

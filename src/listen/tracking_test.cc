@@ -98,6 +98,35 @@ INSTANTIATE_TEST_SUITE_P(
         DaidCase{"NegativeWithout", kKrt, 4, true, "KRT"}),
     [](const testing::TestParamInfo<DaidCase>& p) { return std::string(p.param.name); });
 
+// A slow beacon's lone space between two marks: a unit when the marks are
+// dashes three times as long (M), a letter space when three times a dot's
+// (EE); positive and negative.
+struct LoneSpaceCase {
+  const char* name;
+  std::string units;
+  bool negative;
+  const char* ident;
+};
+
+class LoneSpace : public testing::TestWithParam<LoneSpaceCase> {};
+
+TEST_P(LoneSpace, IsTheSpaceItsLengthSays) {
+  const LoneSpaceCase& c = GetParam();
+  // 5 WPM: a unit of 0.24 s.
+  const ListenReport report = listen(recording(50, {{c.units, 0.24, 3, c.negative, 800}}));
+  ASSERT_EQ(report.signals.size(), 1u);
+  ASSERT_FALSE(report.signals[0].idents.empty());
+  EXPECT_EQ(report.signals[0].idents.front(), c.ident);
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowBeacons, LoneSpace,
+                         testing::Values(LoneSpaceCase{"M", "___ ___", false, "M"},
+                                         LoneSpaceCase{"NegativeM", "___ ___", true, "M"},
+                                         LoneSpaceCase{"EE", "_   _", false, "EE"}),
+                         [](const testing::TestParamInfo<LoneSpaceCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
 // Two beacons one after the other, at one pitch or near it: two signals,
 // each with its own times, whether they fall in one piece of the track or
 // two, and the second wherever the first left the track's pitch.
