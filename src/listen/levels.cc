@@ -8,36 +8,103 @@
 namespace varnolt::listen {
 namespace {
 
-constexpr double kBlockSeconds = 0.5;
-constexpr double kReachSeconds = 1.5;   // each way: fading changes little in this time
+// Fading is slow beside the keying but not beside a window that holds both
+// levels: a fade of 20 dB every 4 s moves the level by 15 dB a second. Each
+// window is therefore short, and each level in it fitted as a line in dB.
+constexpr double kBlockSeconds = 0.25;
+constexpr double kReachSeconds = 0.75;  // each way
 constexpr double kSmoothSeconds = 0.5;  // each way, over blocks
 constexpr double kClearOfNoise =
     3.5;  // a window whose upper level is below this many times the noise holds no tone
 constexpr double kClearOfLow = 3;        // nor one whose two levels are this close: it is all tone
-constexpr double kLeastContrast = 0.15;  // of the largest, so no stretch is amplified without end
+constexpr double kLeastShare = 0.08;     // nor one where either level holds fewer of its frames
+// Of the largest, so no stretch is amplified without end: below a deep fade's
+// bottom (20 dB), where the tone is still the tone.
+constexpr double kLeastContrast = 0.05;
+constexpr double kSteepestFade = 16;     // dB a second: 20 dB every 4 s at its steepest
+constexpr double kSlopeSpan = 0.02;      // s^2: a slope's samples spread over less count for less
+constexpr double kNoiseLike = 2;  // a lower level within this of the noise is the noise: it does not fade
 
 struct TwoLevels {
-  double low, high;
+  double low, high;  // power at the window's centre
+  double lowShare;   // of the window's frames
 };
 
-// Isodata: the threshold halfway between the means of the samples either side of it.
-TwoLevels splitLevels(std::vector<float>& values) {
-  std::ranges::sort(values);
-  double lowest = values[values.size() / 20], highest = values[values.size() * 19 / 20];
-  double threshold = (lowest + highest) / 2;
-  TwoLevels levels{lowest, highest};
-  for (int pass = 0; pass < 8; ++pass) {
-    const auto split = std::ranges::lower_bound(values, static_cast<float>(threshold));
-    const auto below = static_cast<double>(split - values.begin());
-    const auto above = static_cast<double>(values.end() - split);
-    if (below == 0 || above == 0) break;
-    double sumBelow = 0, sumAbove = 0;
-    for (auto it = values.begin(); it != split; ++it) sumBelow += *it;
-    for (auto it = split; it != values.end(); ++it) sumAbove += *it;
-    levels = {sumBelow / below, sumAbove / above};
-    threshold = (levels.low + levels.high) / 2;
+// A line in dB through the samples of one level, by least squares, its
+// slope no steeper than a fade; and that level's power at the centre, the
+// mean of its samples with the line's slope taken out (a mean in dB would
+// sit below the mean power of noise).
+struct Line {
+  double atCentre = 0, slope = 0, power = 0;
+};
+
+Line fitLine(std::span<const double> t, std::span<const double> db, std::span<const float> power,
+             const std::vector<bool>& member, bool upper) {
+  double n = 0, st = 0, sd = 0, stt = 0, std_ = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (member[i] != upper) continue;
+    n += 1;
+    st += t[i];
+    sd += db[i];
+    stt += t[i] * t[i];
+    std_ += t[i] * db[i];
   }
-  return levels;
+  Line line;
+  if (n == 0) return line;
+  // Samples bunched at one end of the window say little of a slope, and
+  // that little, carried to the centre, would move the level far: the slope
+  // is drawn towards flat the less time its samples span.
+  const double spread = stt - st * st / n;
+  line.slope = (std_ - st * sd / n) / (spread + kSlopeSpan * n);
+  line.slope = std::clamp(line.slope, -kSteepestFade, kSteepestFade);
+  line.atCentre = (sd - line.slope * st) / n;
+  double sum = 0;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (member[i] == upper) sum += power[i] * std::pow(10.0, -line.slope * t[i] / 10);
+  line.power = sum / n;
+  return line;
+}
+
+// Two levels, each a line in dB, the samples split between them by which is
+// nearer, until the split settles.
+TwoLevels splitLevels(std::span<const double> t, std::span<const float> power) {
+  const std::size_t n = t.size();
+  std::vector<double> db(n);
+  for (std::size_t i = 0; i < n; ++i) db[i] = 10 * std::log10(std::max(power[i], 1e-30f));
+  std::vector<double> sorted = db;
+  std::ranges::sort(sorted);
+  const double threshold = (sorted[n / 20] + sorted[n * 19 / 20]) / 2;
+  std::vector<bool> upper(n);
+  for (std::size_t i = 0; i < n; ++i) upper[i] = db[i] > threshold;
+  Line low, high;
+  double uppers = 0;
+  for (int pass = 0; pass < 8; ++pass) {
+    uppers = static_cast<double>(std::ranges::count(upper, true));
+    if (uppers == 0 || uppers == static_cast<double>(n)) break;
+    low = fitLine(t, db, power, upper, false);
+    high = fitLine(t, db, power, upper, true);
+    bool moved = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double middle = (low.atCentre + high.atCentre + (low.slope + high.slope) * t[i]) / 2;
+      const bool above = db[i] > middle;
+      moved = moved || above != upper[i];
+      upper[i] = above;
+    }
+    if (!moved) break;
+  }
+  if (uppers == 0 || uppers == static_cast<double>(n)) {
+    const Line one = fitLine(t, db, power, upper, uppers > 0);
+    return {one.power, one.power, uppers > 0 ? 0.0 : 1.0};
+  }
+  return {low.power, high.power, 1 - uppers / static_cast<double>(n)};
+}
+
+// The power at the window's centre as one level: a line in dB through all of it.
+double oneLevel(std::span<const double> t, std::span<const float> power) {
+  std::vector<double> db(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) db[i] = 10 * std::log10(std::max(power[i], 1e-30f));
+  const std::vector<bool> all(t.size(), true);
+  return fitLine(t, db, power, all, true).power;
 }
 
 double median(std::vector<double> values) {
@@ -75,34 +142,41 @@ Levels localLevels(std::span<const float> smooth, double noise) {
   const auto block = static_cast<std::size_t>(kBlockSeconds * kEnvelopeRate);
   const auto reach = static_cast<std::size_t>(kReachSeconds * kEnvelopeRate);
   const std::size_t blocks = (n + block - 1) / block;
-  std::vector<double> lows(blocks), highs(blocks), means(blocks);
+  std::vector<double> lows(blocks), highs(blocks), means(blocks), lowShares(blocks);
   std::vector<float> values;
+  std::vector<double> times;
   for (std::size_t b = 0; b < blocks; ++b) {
-    const std::size_t centre = b * block + block / 2;
+    const std::size_t centre = std::min(n - 1, b * block + block / 2);
     const std::size_t from = centre > reach ? centre - reach : 0;
     const std::size_t to = std::min(n, centre + reach);
     values.clear();
-    for (std::size_t i = from; i < to; i += 2) values.push_back(smooth[i]);
-    double sum = 0;
-    for (float v : values) sum += v;
-    means[b] = sum / static_cast<double>(values.size());
-    const TwoLevels two = splitLevels(values);
+    times.clear();
+    for (std::size_t i = from; i < to; i += 2) {
+      values.push_back(smooth[i]);
+      times.push_back((static_cast<double>(i) - static_cast<double>(centre)) / kEnvelopeRate);
+    }
+    means[b] = oneLevel(times, values);
+    const TwoLevels two = splitLevels(times, values);
     lows[b] = two.low;
     highs[b] = two.high;
+    lowShares[b] = two.lowShare;
   }
   // A window that holds no tone (a long gap, a deep fade) takes its levels
   // from the nearest windows that do.
   std::vector<bool> valid(blocks);
   bool anyValid = false;
   for (std::size_t b = 0; b < blocks; ++b) {
-    valid[b] = highs[b] >= kClearOfNoise * noise && highs[b] >= kClearOfLow * lows[b];
+    valid[b] = highs[b] >= kClearOfNoise * noise && highs[b] >= kClearOfLow * lows[b] &&
+               lowShares[b] >= kLeastShare && lowShares[b] <= 1 - kLeastShare;
     anyValid = anyValid || valid[b];
   }
   if (anyValid) {
     // Outwards from the windows that hold both levels, one block at a time:
     // a window of one level is still the measure of that level, all tone (a
     // negative's long tone through a fade) or all silence, and fading is slow
-    // enough that its level lies nearer the same level next door.
+    // enough that its level lies nearer the same level next door. The other
+    // level follows the fade, as a negative's lower tone does, unless it is
+    // the noise.
     std::vector<bool> done = valid;
     for (bool grew = true; grew;) {
       grew = false;
@@ -114,10 +188,11 @@ Levels localLevels(std::span<const float> smooth, double noise) {
         if (!fromBefore && !fromAfter) continue;
         const std::size_t from = fromBefore ? b - 1 : b + 1;
         const double mean = std::max(means[b], 1e-30);
-        if (std::abs(std::log(mean / highs[from])) <
-            std::abs(std::log(mean / std::max(lows[from], 1e-30)))) {
+        const double low = std::max(lows[from], 1e-30);
+        const bool lowIsNoise = low <= kNoiseLike * noise;
+        if (std::abs(std::log(mean / highs[from])) < std::abs(std::log(mean / low))) {
           highs[b] = mean;
-          lows[b] = std::min(lows[from], mean);
+          lows[b] = lowIsNoise ? std::min(low, mean) : std::max(noise, mean * low / highs[from]);
         } else {
           lows[b] = mean;
           highs[b] = std::max(highs[from], mean);
