@@ -20,7 +20,8 @@ constexpr double kClearOfLow = 3;        // nor one whose two levels are this cl
 constexpr double kLeastShare = 0.08;     // nor one where either level holds fewer of its frames
 // Of the largest, so no stretch is amplified without end: below a deep fade's
 // bottom (20 dB), where the tone is still the tone.
-constexpr double kLeastContrast = 0.05;
+constexpr double kLeastContrast = 0.01;
+constexpr double kLeastOverNoise = 1;  // nor where the tone would be below the noise
 constexpr double kSteepestFade = 16;     // dB a second: 20 dB every 4 s at its steepest
 constexpr double kSlopeSpan = 0.02;      // s^2: a slope's samples spread over less count for less
 constexpr double kNoiseLike = 2;  // a lower level within this of the noise is the noise: it does not fade
@@ -232,7 +233,8 @@ Levels localLevels(std::span<const float> smooth, double noise) {
     const double lowHere = low[b] * (1 - t) + low[next] * t;
     const double contrastHere = (high[b] - low[b]) * (1 - t) + (high[next] - low[next]) * t;
     levels.low[i] = static_cast<float>(lowHere);
-    levels.contrast[i] = static_cast<float>(std::max(contrastHere, largest * kLeastContrast));
+    levels.contrast[i] =
+        static_cast<float>(std::max({contrastHere, largest * kLeastContrast, kLeastOverNoise * noise}));
   }
   return levels;
 }
