@@ -13,7 +13,7 @@ namespace {
 // window is therefore short, and each level in it fitted as a line in dB.
 constexpr double kBlockSeconds = 0.25;
 constexpr double kReachSeconds = 0.75;  // each way
-constexpr double kSmoothSeconds = 1.5;  // each way, over blocks
+constexpr double kSmoothSeconds = 0.5;  // each way, over blocks
 constexpr double kClearOfNoise =
     3.5;  // a window whose upper level is below this many times the noise holds no tone
 constexpr double kClearOfLow = 3;     // nor one whose two levels are this close: it is all tone
@@ -32,8 +32,11 @@ constexpr double kTwistSpan = 0.002;   // s^6
 // a split would put its halves.
 constexpr double kOneLevelDb = 2.5;
 constexpr double kUnderNoise = 0.1, kUnderLoudest = 1e-5;
-constexpr double kCoreDb = 6;     // samples this near their level's curve fit it
-constexpr double kOnCurveDb = 3;  // and this near lie on it
+constexpr double kLeastFadingSeconds = 20;
+constexpr double kFadesAtLeastDb = 6;  // between the keyed level's tenth and ninetieth percentiles
+constexpr double kApartDb = 1.5;       // the steady and the fading keyed levels part by this
+constexpr double kCoreDb = 6;          // samples this near their level's curve fit it
+constexpr double kOnCurveDb = 3;       // and this near lie on it
 constexpr double kNoiseLike =
     2;  // a lower level within this of the noise is the noise: it does not fade
 
@@ -277,6 +280,140 @@ double steadied(const std::vector<double>& values, std::size_t from, std::size_t
   return std::pow(10.0, (b[0] + median(misses)) / 10);
 }
 
+// The levels as a steady tone has them: two levels split in power over 3 s
+// windows. Where the tone does not fade this reads the keying as it always
+// has; where it fades, the windows lag the fade, and the curves below take over.
+namespace steady {
+
+constexpr double kBlockSeconds = 0.5;
+constexpr double kReachSeconds = 1.5;   // each way: fading changes little in this time
+constexpr double kSmoothSeconds = 0.5;  // each way, over blocks
+constexpr double kClearOfNoise =
+    3.5;  // a window whose upper level is below this many times the noise holds no tone
+constexpr double kClearOfLow = 3;  // nor one whose two levels are this close: it is all tone
+constexpr double kSteadyLeastContrast =
+    0.15;  // of the largest, so no stretch is amplified without end
+
+struct Levels2 {
+  double low, high;
+};
+
+// Isodata: the threshold halfway between the means of the samples either side of it.
+Levels2 splitLevels(std::vector<float>& values) {
+  std::ranges::sort(values);
+  double lowest = values[values.size() / 20], highest = values[values.size() * 19 / 20];
+  double threshold = (lowest + highest) / 2;
+  Levels2 levels{lowest, highest};
+  for (int pass = 0; pass < 8; ++pass) {
+    const auto split = std::ranges::lower_bound(values, static_cast<float>(threshold));
+    const auto below = static_cast<double>(split - values.begin());
+    const auto above = static_cast<double>(values.end() - split);
+    if (below == 0 || above == 0) break;
+    double sumBelow = 0, sumAbove = 0;
+    for (auto it = values.begin(); it != split; ++it) sumBelow += *it;
+    for (auto it = split; it != values.end(); ++it) sumAbove += *it;
+    levels = {sumBelow / below, sumAbove / above};
+    threshold = (levels.low + levels.high) / 2;
+  }
+  return levels;
+}
+
+Levels levels(std::span<const float> smooth, double noise) {
+  Levels levels;
+  const std::size_t n = smooth.size();
+  if (n == 0) return levels;
+  const auto block = static_cast<std::size_t>(kBlockSeconds * kEnvelopeRate);
+  const auto reach = static_cast<std::size_t>(kReachSeconds * kEnvelopeRate);
+  const std::size_t blocks = (n + block - 1) / block;
+  std::vector<double> lows(blocks), highs(blocks), means(blocks);
+  std::vector<float> values;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t centre = b * block + block / 2;
+    const std::size_t from = centre > reach ? centre - reach : 0;
+    const std::size_t to = std::min(n, centre + reach);
+    values.clear();
+    for (std::size_t i = from; i < to; i += 2) values.push_back(smooth[i]);
+    double sum = 0;
+    for (float v : values) sum += v;
+    means[b] = sum / static_cast<double>(values.size());
+    const Levels2 two = splitLevels(values);
+    lows[b] = two.low;
+    highs[b] = two.high;
+  }
+  // A window that holds no tone (a long gap, a deep fade) takes its levels
+  // from the nearest windows that do.
+  std::vector<bool> valid(blocks);
+  bool anyValid = false;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    valid[b] = highs[b] >= kClearOfNoise * noise && highs[b] >= kClearOfLow * lows[b];
+    anyValid = anyValid || valid[b];
+  }
+  if (anyValid) {
+    // Outwards from the windows that hold both levels, one block at a time:
+    // a window of one level is still the measure of that level, all tone (a
+    // negative's long tone through a fade) or all silence, and fading is slow
+    // enough that its level lies nearer the same level next door.
+    std::vector<bool> done = valid;
+    for (bool grew = true; grew;) {
+      grew = false;
+      std::vector<bool> next = done;
+      for (std::size_t b = 0; b < blocks; ++b) {
+        if (done[b]) continue;
+        const bool fromBefore = b > 0 && done[b - 1];
+        const bool fromAfter = b + 1 < blocks && done[b + 1];
+        if (!fromBefore && !fromAfter) continue;
+        const std::size_t from = fromBefore ? b - 1 : b + 1;
+        const double mean = std::max(means[b], 1e-30);
+        if (std::abs(std::log(mean / highs[from])) <
+            std::abs(std::log(mean / std::max(lows[from], 1e-30)))) {
+          highs[b] = mean;
+          lows[b] = std::min(lows[from], mean);
+        } else {
+          lows[b] = mean;
+          highs[b] = std::max(highs[from], mean);
+        }
+        next[b] = true;
+        grew = true;
+      }
+      done = std::move(next);
+    }
+  }
+  // A median over neighbouring blocks steadies both levels.
+  const auto spread = static_cast<std::ptrdiff_t>(kSmoothSeconds / kBlockSeconds);
+  std::vector<double> low(blocks), high(blocks), share;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const auto from = static_cast<std::size_t>(
+        std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(b) - spread));
+    const std::size_t to = std::min(blocks, b + static_cast<std::size_t>(spread) + 1);
+    low[b] = median({lows.begin() + static_cast<std::ptrdiff_t>(from),
+                     lows.begin() + static_cast<std::ptrdiff_t>(to)});
+    high[b] = median({highs.begin() + static_cast<std::ptrdiff_t>(from),
+                      highs.begin() + static_cast<std::ptrdiff_t>(to)});
+    if (high[b] > 0) share.push_back((high[b] - low[b]) / high[b]);
+  }
+  double largest = 0;
+  for (std::size_t b = 0; b < blocks; ++b) largest = std::max(largest, high[b] - low[b]);
+  levels.keyedShare = share.empty() ? 0 : median(share);
+  levels.highLevel = median(high);
+  levels.low.resize(n);
+  levels.contrast.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    // Linear between block centres.
+    const double position = std::clamp((static_cast<double>(i) - block / 2.0) / block, 0.0,
+                                       static_cast<double>(blocks - 1));
+    const auto b = static_cast<std::size_t>(position);
+    const std::size_t next = std::min(b + 1, blocks - 1);
+    const double t = position - static_cast<double>(b);
+    const double lowHere = low[b] * (1 - t) + low[next] * t;
+    const double contrastHere = (high[b] - low[b]) * (1 - t) + (high[next] - low[next]) * t;
+    levels.low[i] = static_cast<float>(lowHere);
+    levels.contrast[i] = static_cast<float>(std::max(contrastHere, largest * kSteadyLeastContrast));
+  }
+  return levels;
+}
+
+}  // namespace steady
+
 }  // namespace
 
 std::vector<float> boxcar(std::span<const float> x, std::size_t width, bool circular) {
@@ -299,7 +436,10 @@ std::vector<float> boxcar(std::span<const float> x, std::size_t width, bool circ
   return out;
 }
 
-Levels localLevels(std::span<const float> smooth, double noise) {
+namespace {
+
+// The levels through fading: short windows, each level a curve in dB.
+Levels fadingLevels(std::span<const float> smooth, double noise) {
   Levels levels;
   const std::size_t n = smooth.size();
   if (n == 0) return levels;
@@ -312,9 +452,11 @@ Levels localLevels(std::span<const float> smooth, double noise) {
   std::vector<float> values;
   std::vector<double> times;
   for (std::size_t b = 0; b < blocks; ++b) {
+    // A whole window at the ends too, off centre: half a window fits its
+    // curves to too little.
     const std::size_t centre = std::min(n - 1, b * block + block / 2);
-    const std::size_t from = centre > reach ? centre - reach : 0;
-    const std::size_t to = std::min(n, centre + reach);
+    const std::size_t to = std::min(n, std::max(centre, reach) + reach);
+    const std::size_t from = to > 2 * reach ? to - 2 * reach : 0;
     values.clear();
     times.clear();
     for (std::size_t i = from; i < to; i += 2) {
@@ -413,6 +555,45 @@ Levels localLevels(std::span<const float> smooth, double noise) {
         std::max({contrastHere, largest * kLeastContrast, kLeastOverNoise * noise}));
   }
   return levels;
+}
+
+}  // namespace
+
+// Where the two agree the tone does not fade (or fades slowly): the steady
+// reading, which the trainer's own clean keying and every steady beacon were
+// read by. Where they part, the tone fades faster than 3 s windows follow.
+Levels localLevels(std::span<const float> smooth, double noise) {
+  Levels out = steady::levels(smooth, noise);
+  const Levels fading = fadingLevels(smooth, noise);
+  // A stretch too short to hold a slow fade's turn, or a tone whose keyed
+  // level holds within a few dB, does not fade: the steady levels alone.
+  if (out.low.empty() || fading.low.empty() ||
+      static_cast<double>(smooth.size()) < kLeastFadingSeconds * kEnvelopeRate)
+    return out;
+  std::vector<float> keyed(fading.low.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = fading.low[i] + fading.contrast[i];
+  const auto at = [&](std::size_t share) {
+    const auto it = keyed.begin() + static_cast<std::ptrdiff_t>(keyed.size() * share / 10);
+    std::ranges::nth_element(keyed, it);
+    return std::max(static_cast<double>(*it), 1e-30);
+  };
+  if (10 * std::log10(at(9) / at(1)) < kFadesAtLeastDb) return out;
+  for (std::size_t i = 0; i < out.low.size(); ++i) {
+    // Apart where either would read a frame keyed that the other would not:
+    // their keyed levels, or the thresholds halfway up.
+    const auto apart = [](double a, double b) {
+      return std::abs(10 * std::log10(std::max(a, 1e-30) / std::max(b, 1e-30))) > kApartDb;
+    };
+    const double steadyKeyed = out.low[i] + out.contrast[i];
+    const double fadingKeyed = fading.low[i] + fading.contrast[i];
+    if (apart(steadyKeyed, fadingKeyed) ||
+        apart(out.low[i] + out.contrast[i] / 2, fading.low[i] + fading.contrast[i] / 2)) {
+      out.low[i] = fading.low[i];
+      out.contrast[i] = fading.contrast[i];
+    }
+  }
+  out.keyedShare = std::max(out.keyedShare, fading.keyedShare);
+  return out;
 }
 
 Levels levelsFromStates(std::span<const float> smooth, std::span<const std::uint8_t> keyed) {
