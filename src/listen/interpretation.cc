@@ -21,6 +21,7 @@ constexpr double kClearStep = 2;        // lengths this far apart are dots and d
 constexpr double kLongestElement = 10;  // of the shortest run: past this a mark is no dash
 constexpr double kOtherShortAtMost = 2;
 constexpr double kFirstMarkOverUnit = 2.5;
+constexpr double kFirstMarkOfDashes = 0.85;
 constexpr double kNegativeWithoutCarrier = 0.3;
 // A cycle that lays on the trainer's own timing of a reading, run for run,
 // within about a tenth of a dot: the reading the trainer would have played.
@@ -80,6 +81,21 @@ double shortestCluster(const std::vector<double>& lengths) {
     ++n;
   }
   return sum / static_cast<double>(n);
+}
+
+// The first of `lengths` as long as the others' dashes, where those stand
+// clear of their dots: a fade that lengthens the tones between the marks
+// leaves the marks themselves alike.
+bool asLongAsTheDashes(const std::vector<double>& lengths, const std::vector<bool>& isLong) {
+  double shortestDash = 1e18, longestDot = 0;
+  for (std::size_t i = 1; i < lengths.size(); ++i) {
+    if (isLong[i])
+      shortestDash = std::min(shortestDash, lengths[i]);
+    else
+      longestDot = std::max(longestDot, lengths[i]);
+  }
+  if (shortestDash == 1e18 || shortestDash < kClearStep * longestDot) return false;
+  return lengths.front() >= kFirstMarkOfDashes * shortestDash;
 }
 
 struct Candidate {
@@ -156,7 +172,8 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
   // sounds its notes short lets run out into it: a dash only when clearly one.
   if (!positive && !fill && !spaceLengths.empty() && shortSpace < kOtherShortAtMost * shortMark &&
       markLengths.size() >= 2)
-    longMark.front() = markLengths.front() >= kFirstMarkOverUnit * shortSpace;
+    longMark.front() = markLengths.front() >= kFirstMarkOverUnit * shortSpace ||
+                       asLongAsTheDashes(markLengths, longMark);
   const std::vector<bool> longSpace = classify(spaceLengths, shortSpace, shortMark, true);
   // A long mark is a DAID or the gap, never a letter's dash.
   const double shortest = std::min(shortMark, shortSpace);
