@@ -29,8 +29,11 @@ struct HeardSignal {
   // Ident notation, e.g. "FA=" (negative heard with a long tone between
   // repeats), "KRT=" (positive with a DAID).
   std::string heard;
-  std::vector<std::string> idents;           // the positive idents, best first
-  double confidence = 0;                     // 0..1
+  std::vector<std::string> idents;  // the positive idents, best first
+  double confidence = 0;            // 0..1
+  // 0..1: how far the keying itself tells its polarity (the same runs may
+  // read both ways); the reported confidence takes it in.
+  double polaritySureness = 1;
   double firstSeconds = 0, lastSeconds = 0;  // where in the recording it was heard
   double driftHz = 0;  // how far the pitch moved while it was heard (highest minus lowest)
   // An A2A beacon heard with its carrier: the carrier's pitch, and the keyed
@@ -76,7 +79,7 @@ class Listener {
   takeNew();  // live: signals whose repetition was read since the last call
   LiveStatus status() const;
   int signalsSoFar() const;  // signals read so far, for a progress line
-  ListenReport finish();  // after the last block
+  ListenReport finish();     // after the last block
 
  private:
   struct State;

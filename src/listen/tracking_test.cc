@@ -50,7 +50,9 @@ std::vector<float> recording(double seconds, const std::vector<Keyed>& beacons, 
       const auto unit = static_cast<std::size_t>(x / b.unitSeconds);
       bool key = unit < b.units.size() && b.units[unit] == '_';
       if (b.negative) key = !key;
-      out[i] += static_cast<float>((key ? 0.3 : b.negative ? 0.03 : 0) *
+      out[i] += static_cast<float>((key          ? 0.3
+                                    : b.negative ? 0.03
+                                                 : 0) *
                                    std::sin(2 * std::numbers::pi * b.pitchHz * t));
     }
   }
@@ -93,14 +95,30 @@ INSTANTIATE_TEST_SUITE_P(
         DaidCase{"NineUnitsThenTheGap", kKrt + "   " + std::string(9, '_'), 4, false, "KRT="},
         DaidCase{"SecondsThenAPause", kKrt + "     " + std::string(20, '_'), 3, false, "KRT="},
         DaidCase{"NegativeNineUnits", kKrt + "   " + std::string(9, '_'), 4, true, "KRT="},
-        DaidCase{"NegativeWithout", kKrt, 4, true, "KRT"}),
+        DaidCase{"NegativeWithout", kKrt, 4, true, "KRT"},
+        // The dash fills the gap, a letter space either side of it.
+        DaidCase{"FillsTheGap", kKrt + "   " + std::string(30, '_'), 0.45, false, "KRT="},
+        DaidCase{"NegativeFillsTheGap", kKrt + "   " + std::string(30, '_'), 0.45, true, "KRT="}),
     [](const testing::TestParamInfo<DaidCase>& p) { return std::string(p.param.name); });
+
+// B and a dash that fills the gap key the very runs of a negative TV without
+// a carrier in its silences: either reading, but not a sure negative.
+TEST(Tracking, AFilledGapThatReadsBothWaysIsNoSureNegative) {
+  const ListenReport report =
+      listen(recording(40, {{"___ _ _ _   " + std::string(17, '_'), 0.15, 0.45, false, 800}}));
+  ASSERT_EQ(report.signals.size(), 1u);
+  const HeardSignal& s = report.signals[0];
+  if (s.polarity == Polarity::kPositive)
+    EXPECT_EQ(s.heard, "B=");
+  else
+    EXPECT_LT(s.confidence, 0.5);
+}
 
 // Two beacons at one pitch, one after the other: two signals, each with its times.
 TEST(Tracking, TwoBeaconsAtOnePitchOneAfterTheOtherAreTwoSignals) {
   const std::string gru = "___ ___ _   _ ___ _   _ _ ___";
-  const ListenReport report = listen(recording(
-      130, {{kKrt, 0.15, 3, false, 800, 0, 62}, {gru, 0.15, 3, false, 805, 64, 130}}));
+  const ListenReport report = listen(
+      recording(130, {{kKrt, 0.15, 3, false, 800, 0, 62}, {gru, 0.15, 3, false, 805, 64, 130}}));
   ASSERT_EQ(report.signals.size(), 2u);
   std::vector<HeardSignal> inTime = report.signals;
   std::ranges::sort(inTime, {}, &HeardSignal::firstSeconds);
@@ -148,7 +166,8 @@ TEST(Tracking, StaticCrashesAreNoDots) {
 // DC, or any constant, holds no tone at all.
 TEST(Tracking, DcIsNoTone) {
   for (float level : {0.5f, -0.2f, 1.0f}) {
-    const ListenReport report = listen(std::vector<float>(static_cast<std::size_t>(20 * kRate), level));
+    const ListenReport report =
+        listen(std::vector<float>(static_cast<std::size_t>(20 * kRate), level));
     EXPECT_TRUE(report.signals.empty()) << level;
     EXPECT_EQ(report.nothing, NothingHeard::kNoTone) << level;
   }
