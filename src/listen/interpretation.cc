@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "listen/baseband.h"
 #include "listen/tempo.h"
 
 namespace varnolt::listen {
@@ -38,6 +39,8 @@ constexpr double kLeastSureness = 0.5;
 // of the other polarity, without a DAID, are the likelier.
 constexpr double kFillingDash = 0.7;
 constexpr double kWordSpaceUnits = 6;
+constexpr double kPastLetterSpaceUnits = 4.5;
+constexpr double kLongestDaidSeconds = 6;
 
 // Which of `lengths` are long (3 units) rather than short: by the widest step
 // between them when there is one, else all by the other kind's short length.
@@ -140,17 +143,22 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
     }
   }
   if (fill && !daid) return out;  // a cut after a long mark is only the filling DAID's
+  // A DAID before the gap lasts seconds at most; a longer mark there is the
+  // gap itself (of the other polarity, or a fade through a repetition).
+  if (daid && !fill && runs[daidMark].length > kLongestDaidSeconds * kEnvelopeRate) return out;
   std::vector<double> markLengths, spaceLengths;
   for (std::size_t i : marks) markLengths.push_back(runs[i].length);
   for (std::size_t i : spaces) spaceLengths.push_back(runs[i].length);
   const double shortMark = shortestCluster(markLengths);
   const double shortSpace = spaceLengths.empty() ? shortMark : shortestCluster(spaceLengths);
-  const auto wordSpace = [&](double length) {
-    return length >= kWordSpaceUnits * shortSpace && length >= kWordSpaceUnits * unit.frames;
+  const auto atLeast = [&](double units, double length) {
+    return length >= units * shortSpace && length >= units * unit.frames;
   };
+  const auto wordSpace = [&](double length) { return atLeast(kWordSpaceUnits, length); };
   // A dash that fills the gap leaves about a letter space either side: past
-  // a word space, that space is the gap, and the dash a DAID before it.
-  if (fill && (wordSpace(runs[(daidMark + n - 1) % n].length) || wordSpace(runs[cut].length)))
+  // that, the space is the gap, and the dash a DAID before it.
+  if (fill && (atLeast(kPastLetterSpaceUnits, runs[(daidMark + n - 1) % n].length) ||
+               atLeast(kPastLetterSpaceUnits, runs[cut].length)))
     return out;
   // Each kind measured against the other's short ones (one unit), which stay
   // true where a keyer's long gap tone runs into the first mark; against its

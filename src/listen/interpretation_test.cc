@@ -96,5 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr, true}),
     [](const testing::TestParamInfo<CycleCase>& p) { return std::string(p.param.name); });
 
+// A negative faded out through most of a repetition: seconds of silence no
+// DAID lasts, then the gap's tone, its ident, and the next gap's tone. Read
+// as anything, it is not a DAID.
+TEST(Interpretation, SilenceLongerThanADaidIsNone) {
+  const std::optional<Interpretation> i =
+      interpretCycle(cycleOf("s80 T14 s3 T1 s1 T1 s3 T14"), unit(), table(), false);
+  if (i.has_value()) {
+    EXPECT_FALSE(i->ident.ends_with('=')) << i->ident;
+  }
+}
+
 }  // namespace
 }  // namespace varnolt::listen
