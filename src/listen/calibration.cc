@@ -11,6 +11,16 @@ constexpr double kSureFrom = 0.8;
 constexpr double kOneLetter = 0.1, kLongIdent = 0.3, kFaint = 0.15, kJoined = 0.4;
 constexpr double kFaintDb = -8;
 
+// Piecewise linear: kSureFrom and up to 0.5 and up, the rest below.
+double calibrated(double c) {
+  return c >= kSureFrom ? 0.5 + 0.5 * (c - kSureFrom) / (1 - kSureFrom) : 0.49 * c / kSureFrom;
+}
+
+double clearnessOf(double confidence) {
+  return confidence >= 0.5 ? kSureFrom + (confidence - 0.5) / 0.5 * (1 - kSureFrom)
+                           : confidence / 0.49 * kSureFrom;
+}
+
 }  // namespace
 
 double calibratedConfidence(double clearness, const HeardSignal& signal) {
@@ -23,8 +33,11 @@ double calibratedConfidence(double clearness, const HeardSignal& signal) {
   if (ident.find('+') != std::string::npos) c -= kJoined;
   if (signal.snrDb < kFaintDb) c -= kFaint;
   c = std::clamp(c, 0.0, 1.0);
-  // Piecewise linear: kSureFrom and up to 0.5 and up, the rest below.
-  return c >= kSureFrom ? 0.5 + 0.5 * (c - kSureFrom) / (1 - kSureFrom) : 0.49 * c / kSureFrom;
+  return calibrated(c);
+}
+
+double lessSureOfPolarity(double confidence, double polaritySureness) {
+  return calibrated(clearnessOf(confidence) * std::clamp(polaritySureness, 0.0, 1.0));
 }
 
 }  // namespace varnolt::listen

@@ -12,4 +12,9 @@ namespace varnolt::listen {
 // near the noise are wrong more often than their margins say.
 double calibratedConfidence(double clearness, const HeardSignal& signal);
 
+// A calibrated confidence made less where the keying leaves its polarity in
+// doubt (0..1, 1 none). Applied once a signal is whole: until then a reading's
+// own clearness decides which of two at one pitch stands.
+double lessSureOfPolarity(double confidence, double polaritySureness);
+
 }  // namespace varnolt::listen

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "listen/baseband.h"
 #include "listen/tempo.h"
 
 namespace varnolt::listen {
@@ -31,6 +32,16 @@ constexpr double kTrainerWholeCycle = 0.5;
 constexpr double kTrainerMostEdge =
     0.4;  // of a dot: tones measured this much long or short at most
 constexpr double kTrainerDot = 1.0 / 9 * 7 / 8;  // of a whole note
+// A reading this far ahead of its mirror of the other polarity is sure of
+// its polarity; level with it, half as sure as its runs are clear.
+constexpr double kClearOfMirror = 1.5;
+constexpr double kLeastSureness = 0.5;
+// Against a dash that fills the gap: the same runs read as the gap's tone
+// of the other polarity, without a DAID, are the likelier.
+constexpr double kFillingDash = 0.7;
+constexpr double kWordSpaceUnits = 6;
+constexpr double kPastLetterSpaceUnits = 4.5;
+constexpr double kLongestDaidSeconds = 6;
 
 // Which of `lengths` are long (3 units) rather than short: by the widest step
 // between them when there is one, else all by the other kind's short length.
@@ -101,11 +112,13 @@ bool asLongAsTheDashes(const std::vector<double>& lengths, const std::vector<boo
 struct Candidate {
   Interpretation interpretation;
   bool valid = false;
+  bool fill = false;  // cut after a long mark that fills the gap
 };
 
 Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool positive,
                   const Unit& unit, const MorseTable& table, bool carrierInSilence) {
   Candidate out;
+  out.fill = fill;
   const std::size_t n = runs.size();
   const bool markTone = positive;
   // The runs of the repetition, from the first after the cut round to the cut.
@@ -115,6 +128,7 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
   while (!order.empty() && runs[order.back()].tone != markTone) order.pop_back();
   if (order.empty()) return out;
   bool daid = false;
+  std::size_t daidMark = 0;
   std::vector<std::size_t> marks, spaces;
   for (std::size_t i : order) (runs[i].tone == markTone ? marks : spaces).push_back(i);
   // The DAID: a last mark far longer than any dash before it.
@@ -136,6 +150,7 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
           shortest = std::min(shortest, runs[marks[k]].length);
       if (before < kLongOverUnit * shortest) return out;
       daid = true;
+      daidMark = marks.back();
       marks.pop_back();
       while (!order.empty() && order.back() != marks.back()) order.pop_back();
       spaces.clear();
@@ -144,11 +159,23 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
     }
   }
   if (fill && !daid) return out;  // a cut after a long mark is only the filling DAID's
+  // A DAID before the gap lasts seconds at most; a longer mark there is the
+  // gap itself (of the other polarity, or a fade through a repetition).
+  if (daid && !fill && runs[daidMark].length > kLongestDaidSeconds * kEnvelopeRate) return out;
   std::vector<double> markLengths, spaceLengths;
   for (std::size_t i : marks) markLengths.push_back(runs[i].length);
   for (std::size_t i : spaces) spaceLengths.push_back(runs[i].length);
   const double shortMark = shortestCluster(markLengths);
   const double shortSpace = spaceLengths.empty() ? shortMark : shortestCluster(spaceLengths);
+  const auto atLeast = [&](double units, double length) {
+    return length >= units * shortSpace && length >= units * unit.frames;
+  };
+  const auto wordSpace = [&](double length) { return atLeast(kWordSpaceUnits, length); };
+  // A dash that fills the gap leaves about a letter space either side: past
+  // that, the space is the gap, and the dash a DAID before it.
+  if (fill && (atLeast(kPastLetterSpaceUnits, runs[(daidMark + n - 1) % n].length) ||
+               atLeast(kPastLetterSpaceUnits, runs[cut].length)))
+    return out;
   // Each kind measured against the other's short ones (one unit), which stay
   // true where a keyer's long gap tone runs into the first mark; against its
   // own kind only when the other holds no short ones.
@@ -190,8 +217,7 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
     const Run& run = runs[i];
     const bool isMark = run.tone == markTone;
     const bool three = isMark ? longMark[m++] : longSpace[s++];
-    if (!isMark && three && run.length >= 6 * shortSpace && run.length >= 6 * unit.frames)
-      score -= 1.5;  // a word space inside an ident
+    if (!isMark && three && wordSpace(run.length)) score -= 1.5;  // a word space inside an ident
     const std::size_t units = three ? 3 : 1;
     line.append(units, isMark ? '_' : ' ');
     keying.append(units, run.tone ? '_' : ' ');
@@ -231,12 +257,11 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
   // The gap stands out: longer than any other run of the repetition.
   double longestInside = 0;
   for (std::size_t i : order) longestInside = std::max(longestInside, runs[i].length);
-  // (A dash that fills the gap stands out by itself, which says nothing of the cut.)
-  if (!fill)
-    score +=
-        0.7 * std::clamp(std::log(runs[cut].length / std::max(longestInside, 1e-9)), -2.0, 2.0);
-  else
-    score -= 0.3;
+  // A dash that fills the gap is the gap: it stands out as the long tone of
+  // the other polarity's reading of the same runs does.
+  const double gapLength = fill ? runs[daidIndex].length : runs[cut].length;
+  score += 0.7 * std::clamp(std::log(gapLength / std::max(longestInside, 1e-9)), -2.0, 2.0);
+  if (fill) score -= kFillingDash;
   if (daid) score -= 0.2;
   if (!positive) score += carrierInSilence ? 2.5 : -kNegativeWithoutCarrier;
 
@@ -260,11 +285,12 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
     reading.heard = (heard ? *heard : std::string()) + (daid ? "" : "=");
   }
   // Gaps as long as this one elsewhere in the cycle: more repetitions in it.
-  // A DAID in the middle of the gap halves it.
-  const double cutLength = runs[cut].length;
+  // A DAID in the middle of the gap halves it. Where the dash fills the gap,
+  // the cut is a letter space, and the dashes as long as it count.
+  const double cutLength = fill ? runs[daidIndex].length : runs[cut].length;
   int gaps = 0;
   for (const Run& run : runs)
-    if (run.tone != markTone && run.length >= kCopyShare * cutLength) ++gaps;
+    if ((run.tone == markTone) == fill && run.length >= kCopyShare * cutLength) ++gaps;
   if (daid && !fill) gaps = (gaps + 1) / 2;
   result.copies = std::max(1, gaps);
   result.score = score;
@@ -294,10 +320,11 @@ double trainerFit(std::span<const Run> runs, std::string_view ident, bool negati
       mt += m * t;
       ms += m * sign;
     }
-    const double determinant = tt * ss - ts * ts;
+    // Two runs fit any scale and edge exactly: there the scale alone is fitted.
+    const double determinant = n > 2 ? tt * ss - ts * ts : tt;
     if (std::abs(determinant) < 1e-12) continue;
-    const double scale = (mt * ss - ms * ts) / determinant;
-    const double edge = (tt * ms - ts * mt) / determinant;
+    const double scale = n > 2 ? (mt * ss - ms * ts) / determinant : mt / tt;
+    const double edge = n > 2 ? (tt * ms - ts * mt) / determinant : 0;
     if (scale <= 0 || std::abs(edge) > kTrainerMostEdge * scale * kTrainerDot) continue;
     double squares = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -305,7 +332,8 @@ double trainerFit(std::span<const Run> runs, std::string_view ident, bool negati
           runs[(r + k) % n].length - scale * timed[k].length - (timed[k].tone ? edge : -edge);
       squares += miss * miss;
     }
-    // Two lengths fitted: the misses have n - 2 degrees of freedom left.
+    // Two lengths fitted: the misses have n - 2 degrees of freedom left (of
+    // two runs, one: the scale alone was fitted).
     const double left = static_cast<double>(n > 2 ? n - 2 : 1);
     best = std::min(best, std::sqrt(squares / left) / (scale * kTrainerDot));
   }
@@ -366,6 +394,17 @@ std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Un
         c.interpretation.reading.polarity != result.reading.polarity)
       runnerUp = std::max(runnerUp, c.interpretation.score);
   result.lead = result.score - runnerUp;
+  // A dash that fills the gap read one way is the gap of the other polarity
+  // read the other way, run for run: where both readings come near, the
+  // cycle says little of which it is.
+  double mirror = -1e9;
+  for (const Candidate& c : candidates)
+    if (c.interpretation.reading.polarity != result.reading.polarity &&
+        (c.fill || candidates[best].fill))
+      mirror = std::max(mirror, c.interpretation.score);
+  result.polaritySureness =
+      std::clamp(kLeastSureness + (1 - kLeastSureness) * (result.score - mirror) / kClearOfMirror,
+                 kLeastSureness, 1.0);
   return result;
 }
 

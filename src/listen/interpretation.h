@@ -18,11 +18,12 @@ struct Interpretation {
   // too, where the marks are the silences.
   std::string ident;
   double score = 0;
-  double lead = 0;  // over the best reading of another ident, in score
-  int copies = 1;
-  double trainerFit =
-      0;  // 0..1: how near the cycle comes to the trainer's own timing of it   // gaps as long as
-          // the gap in the cycle: more than one, the cycle is a multiple
+  double lead = 0;        // over the best reading of another ident, in score
+  int copies = 1;         // gaps as long as the cycle's: more than one, the cycle is a multiple
+  double trainerFit = 0;  // 0..1: how near the cycle comes to the trainer's own timing of it
+  // 0..1: how sure the cycle is of the polarity, where the same runs read
+  // the other way (a dash that fills the gap, or the gap's long tone) come near.
+  double polaritySureness = 1;
 };
 
 // `runs`: one cycle, circular. `carrierInSilence`: the silences keep a carrier

@@ -69,6 +69,7 @@ void mergeInto(HeardSignal& into, const HeardSignal& next) {
   into.snrDb = mean(into.snrDb, next.snrDb);
   if (next.confidence > into.confidence) {
     into.confidence = next.confidence;
+    into.polaritySureness = next.polaritySureness;
     into.idents = next.idents;
     into.keying = next.keying;
     into.keyingStartSeconds = next.keyingStartSeconds;
@@ -459,6 +460,8 @@ ListenReport Listener::finish() {
       break;
     }
   }
+  for (HeardSignal& signal : kept)
+    signal.confidence = lessSureOfPolarity(signal.confidence, signal.polaritySureness);
   ListenReport report;
   report.seconds = static_cast<double>(s.inputSamples) / s.inputRate;
   report.signals = std::move(kept);

@@ -29,8 +29,11 @@ struct HeardSignal {
   // Ident notation, e.g. "FA=" (negative heard with a long tone between
   // repeats), "KRT=" (positive with a DAID).
   std::string heard;
-  std::vector<std::string> idents;           // the positive idents, best first
-  double confidence = 0;                     // 0..1
+  std::vector<std::string> idents;  // the positive idents, best first
+  double confidence = 0;            // 0..1
+  // 0..1: how far the keying itself tells its polarity (the same runs may
+  // read both ways); the reported confidence takes it in.
+  double polaritySureness = 1;
   double firstSeconds = 0, lastSeconds = 0;  // where in the recording it was heard
   double driftHz = 0;  // how far the pitch moved while it was heard (highest minus lowest)
   // An A2A beacon heard with its carrier: the carrier's pitch, and the keyed

@@ -252,6 +252,7 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
     sum += run.margin;
   }
   signal.confidence = 0.5 * least + 0.5 * sum / static_cast<double>(measured->runs.size());
+  signal.polaritySureness = interpretation->polaritySureness;
   signal.cycleSeconds = cycle / kEnvelopeRate;
   const auto bins = static_cast<double>(fold.profile.size());
   const double start = std::fmod(reading->start, bins), length = reading->end - reading->start;

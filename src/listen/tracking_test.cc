@@ -95,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         DaidCase{"NineUnitsThenTheGap", kKrt + "   " + std::string(9, '_'), 4, false, "KRT="},
         DaidCase{"SecondsThenAPause", kKrt + "     " + std::string(20, '_'), 3, false, "KRT="},
         DaidCase{"NegativeNineUnits", kKrt + "   " + std::string(9, '_'), 4, true, "KRT="},
-        DaidCase{"NegativeWithout", kKrt, 4, true, "KRT"}),
+        DaidCase{"NegativeWithout", kKrt, 4, true, "KRT"},
+        // The dash fills the gap, a letter space either side of it.
+        DaidCase{"FillsTheGap", kKrt + "   " + std::string(30, '_'), 0.45, false, "KRT="},
+        DaidCase{"NegativeFillsTheGap", kKrt + "   " + std::string(30, '_'), 0.45, true, "KRT="}),
     [](const testing::TestParamInfo<DaidCase>& p) { return std::string(p.param.name); });
 
 // A slow beacon's lone space between two marks: a unit when the marks are
@@ -126,6 +129,19 @@ INSTANTIATE_TEST_SUITE_P(SlowBeacons, LoneSpace,
                          [](const testing::TestParamInfo<LoneSpaceCase>& p) {
                            return std::string(p.param.name);
                          });
+
+// B and a dash that fills the gap key the very runs of a negative TV without
+// a carrier in its silences: either reading, but not a sure negative.
+TEST(Tracking, AFilledGapThatReadsBothWaysIsNoSureNegative) {
+  const ListenReport report =
+      listen(recording(40, {{"___ _ _ _   " + std::string(17, '_'), 0.15, 0.45, false, 800}}));
+  ASSERT_EQ(report.signals.size(), 1u);
+  const HeardSignal& s = report.signals[0];
+  if (s.polarity == Polarity::kPositive)
+    EXPECT_EQ(s.heard, "B=");
+  else
+    EXPECT_LT(s.confidence, 0.5);
+}
 
 // Two beacons one after the other, at one pitch or near it: two signals,
 // each with its own times, whether they fall in one piece of the track or
