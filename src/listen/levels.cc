@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "listen/baseband.h"
 
@@ -39,6 +40,9 @@ constexpr double kCoreDb = 6;          // samples this near their level's curve 
 constexpr double kOnCurveDb = 3;       // and this near lie on it
 constexpr double kNoiseLike =
     2;  // a lower level within this of the noise is the noise: it does not fade
+
+// 10^(db/10), as exp: the fits take it for every sample.
+double fromDb(double db) { return std::exp(db * (std::numbers::ln10 / 10)); }
 
 struct TwoLevels {
   double low, high;      // power at the window's centre
@@ -90,25 +94,39 @@ void solve(double (&a)[N][N], double (&b)[N]) {
 Fit fitLevels(std::span<const double> t, std::span<const double> db, std::span<const float> power,
               const std::vector<bool>& upper, const std::vector<bool>& core = {}) {
   constexpr std::size_t kBend = 4, kTwist = 5;
-  double a[6][6] = {}, b[6] = {};
-  double count[2] = {0, 0};
+  // Each row is (level 0: 1, t; level 1: 1, t; both: t^2, t^3): the normal
+  // equations are sums of t's powers and of db times them, per level.
+  double tPower[2][7] = {}, dbPower[2][4] = {};
   const auto used = [&](std::size_t i) { return core.empty() || core[i]; };
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (!used(i)) continue;
     const int level = upper[i] ? 1 : 0;
-    count[level] += 1;
-    const double tt = t[i] * t[i];
-    const double row[6] = {level == 0 ? 1.0 : 0.0,
-                           level == 0 ? t[i] : 0.0,
-                           level == 1 ? 1.0 : 0.0,
-                           level == 1 ? t[i] : 0.0,
-                           tt,
-                           tt * t[i]};
-    for (std::size_t j = 0; j < 6; ++j) {
-      b[j] += row[j] * db[i];
-      for (std::size_t k = 0; k < 6; ++k) a[j][k] += row[j] * row[k];
+    double p = 1;
+    for (std::size_t k = 0; k < 7; ++k, p *= t[i]) {
+      tPower[level][k] += p;
+      if (k < 4) dbPower[level][k] += p * db[i];
     }
   }
+  const double count[2] = {tPower[0][0], tPower[1][0]};
+  double a[6][6] = {}, b[6] = {};
+  for (std::size_t level = 0; level < 2; ++level) {
+    const std::size_t at = 2 * level;
+    const double* s = tPower[level];
+    a[at][at] = s[0];
+    a[at][at + 1] = a[at + 1][at] = s[1];
+    a[at + 1][at + 1] = s[2];
+    a[at][kBend] = a[kBend][at] = s[2];
+    a[at][kTwist] = a[kTwist][at] = s[3];
+    a[at + 1][kBend] = a[kBend][at + 1] = s[3];
+    a[at + 1][kTwist] = a[kTwist][at + 1] = s[4];
+    b[at] = dbPower[level][0];
+    b[at + 1] = dbPower[level][1];
+  }
+  a[kBend][kBend] = tPower[0][4] + tPower[1][4];
+  a[kBend][kTwist] = a[kTwist][kBend] = tPower[0][5] + tPower[1][5];
+  a[kTwist][kTwist] = tPower[0][6] + tPower[1][6];
+  b[kBend] = dbPower[0][2] + dbPower[1][2];
+  b[kTwist] = dbPower[0][3] + dbPower[1][3];
   for (int level = 0; level < 2; ++level) {
     const auto at = static_cast<std::size_t>(2 * level);
     if (count[level] == 0) a[at][at] = a[at + 1][at + 1] = 1;  // no level: its curve stays at 0
@@ -130,7 +148,7 @@ Fit fitLevels(std::span<const double> t, std::span<const double> db, std::span<c
     const int level = upper[i] ? 1 : 0;
     const double trend = fit.trend(level, t[i]);
     sums[level] += db[i] - trend;
-    powers[level] += power[i] * std::pow(10.0, -trend / 10);
+    powers[level] += power[i] * fromDb(-trend);
   }
   for (int level = 0; level < 2; ++level)
     if (count[level] > 0) {
@@ -171,8 +189,8 @@ struct OneLevel {
   double onShare = 0;
 };
 
-OneLevel oneLevel(std::span<const double> t, std::span<const float> power, double noise) {
-  const std::vector<double> db = decibels(power, noise);
+OneLevel oneLevel(std::span<const double> t, std::span<const double> db,
+                  std::span<const float> power) {
   const std::vector<bool> all(t.size(), true);
   OneLevel one{fitLevels(t, db, power, all)};
   const double spread = one.fit.spreadDb;
@@ -192,12 +210,15 @@ OneLevel oneLevel(std::span<const double> t, std::span<const float> power, doubl
 
 // Two levels, the samples split between them by which curve is nearer,
 // until the split settles.
-TwoLevels splitLevels(std::span<const double> t, std::span<const float> power, double noise) {
+TwoLevels splitLevels(std::span<const double> t, std::span<const double> db,
+                      std::span<const float> power) {
   const std::size_t n = t.size();
-  const std::vector<double> db = decibels(power, noise);
-  std::vector<double> sorted = db;
-  std::ranges::sort(sorted);
-  const double threshold = (sorted[n / 20] + sorted[n * 19 / 20]) / 2;
+  std::vector<double> sorted(db.begin(), db.end());
+  const auto lowEnd = sorted.begin() + static_cast<std::ptrdiff_t>(n / 20);
+  const auto highEnd = sorted.begin() + static_cast<std::ptrdiff_t>(n * 19 / 20);
+  std::ranges::nth_element(sorted, highEnd);
+  std::nth_element(sorted.begin(), lowEnd, highEnd);
+  const double threshold = (*lowEnd + *highEnd) / 2;
   std::vector<bool> upper(n);
   for (std::size_t i = 0; i < n; ++i) upper[i] = db[i] > threshold;
   Fit fit;
@@ -217,7 +238,7 @@ TwoLevels splitLevels(std::span<const double> t, std::span<const float> power, d
     if (!moved) break;
   }
   if (uppers == 0 || uppers == static_cast<double>(n)) {
-    const Fit one = oneLevel(t, power, noise).fit;
+    const Fit one = oneLevel(t, db, power).fit;
     return {one.power[1], one.power[1], uppers > 0 ? 0.0 : 1.0, one.atCentre[1], one.atCentre[1]};
   }
   // Once more through the samples near their curves only: a tone's edges lie
@@ -237,7 +258,7 @@ TwoLevels splitLevels(std::span<const double> t, std::span<const float> power, d
   for (std::size_t i = 0; i < n; ++i) {
     double at[2];
     for (int level = 0; level < 2; ++level)
-      at[level] = fit.power[level] * std::pow(10.0, fit.trend(level, t[i]) / 10);
+      at[level] = fit.power[level] * fromDb(fit.trend(level, t[i]));
     const int level = power[i] > (at[0] + at[1]) / 2 ? 1 : 0;
     sums[level] += power[i] * fit.power[level] / std::max(at[level], 1e-30);
     counts[level] += 1;
@@ -464,11 +485,12 @@ Levels fadingLevels(std::span<const float> smooth, double noise) {
       values.push_back(smooth[i]);
       times.push_back((static_cast<double>(i) - static_cast<double>(centre)) / kEnvelopeRate);
     }
-    const OneLevel one = oneLevel(times, values, noise);
+    const std::vector<double> db = decibels(values, noise);
+    const OneLevel one = oneLevel(times, db, values);
     means[b] = one.fit.power[1];
     meanDbs[b] = one.fit.atCentre[1];
     oneLevelOnly[b] = one.onShare >= 1 - kLeastShare;
-    const TwoLevels two = splitLevels(times, values, noise);
+    const TwoLevels two = splitLevels(times, db, values);
     lows[b] = two.low;
     highs[b] = two.high;
     lowShares[b] = two.lowShare;
@@ -565,12 +587,12 @@ Levels fadingLevels(std::span<const float> smooth, double noise) {
 // read by. Where they part, the tone fades faster than 3 s windows follow.
 Levels localLevels(std::span<const float> smooth, double noise) {
   Levels out = steady::levels(smooth, noise);
-  const Levels fading = fadingLevels(smooth, noise);
   // A stretch too short to hold a slow fade's turn, or a tone whose keyed
   // level holds within a few dB, does not fade: the steady levels alone.
-  if (out.low.empty() || fading.low.empty() ||
-      static_cast<double>(smooth.size()) < kLeastFadingSeconds * kEnvelopeRate)
+  if (out.low.empty() || static_cast<double>(smooth.size()) < kLeastFadingSeconds * kEnvelopeRate)
     return out;
+  const Levels fading = fadingLevels(smooth, noise);
+  if (fading.low.empty()) return out;
   std::vector<float> keyed(fading.low.size());
   for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = fading.low[i] + fading.contrast[i];
   const auto at = [&](std::size_t share) {

@@ -365,8 +365,8 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   ToneReading out;
   const std::vector<float>& power = tone.power;
   if (power.size() < 2 * kShortSmooth) return out;
-  const Levels levels =
-      localLevels(boxcar(power, kShortSmooth, false), noiseDensity / 2 * tone.noiseBandwidthHz);
+  const std::vector<float> smooth = boxcar(power, kShortSmooth, false);
+  const Levels levels = localLevels(smooth, noiseDensity / 2 * tone.noiseBandwidthHz);
   if (levels.low.empty()) return out;
   if (levels.keyedShare < kSteadyShare) {
     out.steady = true;
@@ -374,7 +374,7 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   }
   // A negative beacon's carrier drops for its marks but seldom to nothing.
   // Even its deepest silences hold it above the noise.
-  std::vector<float> quiet = boxcar(power, kShortSmooth, false);
+  std::vector<float> quiet = smooth;
   std::ranges::nth_element(quiet, quiet.begin() + static_cast<std::ptrdiff_t>(quiet.size() / 20));
   const double noise = noiseDensity / 2 * tone.noiseBandwidthHz;
   const bool carrierInSilence = quiet[quiet.size() / 20] > kCarrierOverNoise * noise;
@@ -394,7 +394,6 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   // only when nothing folds.
   std::optional<FoldedReading> chosen, multiple;
   double chosenCycle = 0, multipleCycle = 0;
-  const std::vector<float> smooth = boxcar(power, kShortSmooth, false);
   // Cycles are long: an envelope smoothed over 100 ms shows them through more noise.
   const std::vector<float> cycleEnvelope = boxcar(normalized, kCycleSmooth, false);
   std::vector<double> cycles = findCycles(cycleEnvelope);
