@@ -31,6 +31,11 @@ constexpr double kToneOffsetsHz[] = {-1050, -1020, -400, 400, 1020, 1050};
 // A neighbour's carrier and tone offsets are notched out of a channel, but
 // not within this of the channel's own.
 constexpr double kOwnToneHz = 40;
+// A neighbour's keying still shows beside the notch its tone is taken out
+// with (a strong one's, a few times the noise, up to some 80 Hz away): its
+// channel's listener follows no tone this near it, nor the tone's keying
+// that the notch leaves.
+constexpr double kNeighbourReachHz = 100;
 // Audio handed to each channel's listener at a time.
 constexpr double kListenBlockSeconds = 1;
 // The carrier's frequency measured over the whole recording within this of
@@ -152,6 +157,26 @@ struct BandListener::State {
     if (!nearOwnTone(ownHz, otherHz)) return;
     notches(channel).emplace_back(bank.pitchOf(channel, otherHz), bank.audioRate());
   }
+  // The neighbour's carrier and tones, and their keying beside the notches,
+  // left to the neighbour's own listener; never near a tone of the channel's own.
+  void ignoreNeighbour(listen::Listener& listener, std::size_t channel, double ownHz,
+                       double otherHz) {
+    std::vector<double> own{ownHz};
+    for (double offset : kToneOffsetsHz) own.push_back(ownHz + offset);
+    std::ranges::sort(own);
+    for (double hz : neighbourTones(ownHz, otherHz)) {
+      double from = hz - kNeighbourReachHz;
+      const double to = hz + kNeighbourReachHz;
+      // [from, to) less every own tone's surroundings, in pieces.
+      for (double mine : own) {
+        if (mine + kOwnToneHz <= from || mine - kOwnToneHz >= to) continue;
+        if (mine - kOwnToneHz > from)
+          listener.ignoreTones(bank.pitchOf(channel, from), bank.pitchOf(channel, mine - kOwnToneHz));
+        from = std::max(from, mine + kOwnToneHz);
+      }
+      if (from < to) listener.ignoreTones(bank.pitchOf(channel, from), bank.pitchOf(channel, to));
+    }
+  }
   std::vector<NarrowNotch>& notches(std::size_t channel) {
     return channel < channels.size() ? channels[channel].notches : opening;
   }
@@ -165,21 +190,18 @@ struct BandListener::State {
       });
       if (known) continue;
       const std::size_t opened = bank.open(carrier.offsetHz);
+      auto listener = std::make_unique<listen::Listener>(
+          bank.audioRate(), table, listen::ListenerSettings{.harmonics = false});
       opening.clear();
       for (std::size_t i = 0; i < channels.size(); ++i) {
         bank.notch(opened, neighbourTones(carrier.offsetHz, channels[i].offsetHz));
         bank.notch(i, neighbourTones(channels[i].offsetHz, carrier.offsetHz));
         narrowNotch(opened, carrier.offsetHz, channels[i].offsetHz);
         narrowNotch(i, channels[i].offsetHz, carrier.offsetHz);
+        ignoreNeighbour(*listener, opened, carrier.offsetHz, channels[i].offsetHz);
+        ignoreNeighbour(*channels[i].listener, i, channels[i].offsetHz, carrier.offsetHz);
       }
-      channels.push_back(
-          {carrier.offsetHz,
-           std::make_unique<listen::Listener>(bank.audioRate(), table,
-                                              listen::ListenerSettings{.harmonics = false}),
-           std::move(opening),
-           {},
-           false,
-           {}});
+      channels.push_back({carrier.offsetHz, std::move(listener), std::move(opening), {}, false, {}});
     }
   }
 

@@ -403,6 +403,10 @@ LiveStatus Listener::status() const {
   return status;
 }
 
+void Listener::ignoreTones(double fromHz, double toHz) {
+  state_->tracker.ignore(fromHz, toHz);
+}
+
 int Listener::signalsSoFar() const {
   return static_cast<int>(state_->done.size() + state_->current.size());
 }

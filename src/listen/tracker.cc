@@ -59,6 +59,7 @@ Tracker::Tracker(std::size_t chunkFrames, OnFrames onFrames)
       slow_(Spectrum::kBins, 0),
       floor_(Spectrum::kBins, 0),
       candidateFrames_(Spectrum::kBins, 0),
+      ignored_(Spectrum::kBins, false),
       history_(kHistoryFrames, std::vector<float>(highestBin() - lowestBin() + 1, 0.0f)) {}
 
 // Power over the noise beside the bin, as the receiver's gain has it now:
@@ -198,7 +199,7 @@ void Tracker::birth() {
     const bool narrow = b >= kNearBins + 1 && b + kNearBins < Spectrum::kBins &&
                         slow_[b] > kPeakOverSkirt * slow_[b - kNearBins] &&
                         slow_[b] > kPeakOverSkirt * slow_[b + kNearBins];
-    const bool peak = slow_[b] >= slow_[b - 1] && slow_[b] >= slow_[b + 1] && narrow &&
+    const bool peak = !ignored_[b] && slow_[b] >= slow_[b - 1] && slow_[b] >= slow_[b + 1] && narrow &&
                       slow_[b] > kBirthOverFloor * floor_[b] && floor_[b] > 0;
     candidateFrames_[b] = peak ? candidateFrames_[b] + kUpdateFrames : 0;
   }
@@ -246,6 +247,13 @@ std::vector<const TrackFrames*> Tracker::partial() const {
   std::vector<const TrackFrames*> out;
   for (const Track& track : tracks_) out.push_back(&track.frames);
   return out;
+}
+
+void Tracker::ignore(double fromHz, double toHz) {
+  const double from = std::max(0.0, std::ceil(fromHz / Spectrum::binHz()));
+  const double to = std::min(static_cast<double>(Spectrum::kBins - 1), toHz / Spectrum::binHz());
+  for (auto b = static_cast<std::size_t>(from); static_cast<double>(b) <= to; ++b)
+    ignored_[b] = true;
 }
 
 void Tracker::finish() {

@@ -36,6 +36,8 @@ class Tracker {
   // Every live track's frames so far, unended, without handing them on.
   std::vector<const TrackFrames*> partial() const;
   void finish();
+  // Tones in [fromHz, toHz] are another channel's: no track is born there.
+  void ignore(double fromHz, double toHz);
   bool anyTrack() const { return anyTrack_; }
   double strongestPitchHz() const;
 
@@ -58,6 +60,7 @@ class Tracker {
   std::vector<double> slow_, floor_;
   std::vector<Track> tracks_;
   std::vector<int> candidateFrames_;
+  std::vector<bool> ignored_;  // per bin
   std::vector<float> neighbours_;
   std::vector<std::vector<float>>
       history_;  // the last frames, to start a track where its tone began

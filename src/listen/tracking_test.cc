@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,8 +60,11 @@ std::vector<float> recording(double seconds, const std::vector<Keyed>& beacons, 
   return out;
 }
 
-ListenReport listen(const std::vector<float>& samples) {
+// `ignored`: a band of pitches left to another listener.
+ListenReport listen(const std::vector<float>& samples,
+                    std::optional<std::pair<double, double>> ignored = std::nullopt) {
   Listener listener(kRate, table());
+  if (ignored) listener.ignoreTones(ignored->first, ignored->second);
   for (std::size_t i = 0; i < samples.size(); i += 4000)
     listener.feed(std::span(samples).subspan(i, std::min<std::size_t>(4000, samples.size() - i)));
   return listener.finish();
@@ -220,6 +224,18 @@ TEST(Tracking, DcIsNoTone) {
     EXPECT_TRUE(report.signals.empty()) << level;
     EXPECT_EQ(report.nothing, NothingHeard::kNoTone) << level;
   }
+}
+
+// A neighbouring channel's tone, left to that channel's listener, is not
+// followed; a beacon beside the band it sits in still is.
+TEST(Tracking, LeavesATonesBandToAnotherListener) {
+  const std::string gru = "___ ___ _   _ ___ _   _ _ ___";
+  const std::vector<float> samples =
+      recording(40, {{kKrt, 0.15, 3, false, 800}, {gru, 0.15, 3, false, 1200}});
+  const ListenReport report = listen(samples, std::pair{700.0, 900.0});
+  ASSERT_EQ(report.signals.size(), 1u);
+  EXPECT_EQ(report.signals[0].heard, "GRU");
+  EXPECT_NEAR(report.signals[0].pitchHz, 1200, 10);
 }
 
 }  // namespace
