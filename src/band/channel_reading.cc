@@ -24,10 +24,6 @@ bool sameIdent(const ChannelReading& reading, const listen::HeardSignal& signal)
          signal.idents.front() == reading.heard.idents.front();
 }
 
-bool sameBeacon(const ChannelReading& reading, const listen::HeardSignal& signal) {
-  return overlap(reading.heard, signal) || sameIdent(reading, signal);
-}
-
 }  // namespace
 
 std::vector<ChannelReading> readChannel(std::span<const listen::HeardSignal> heard,
@@ -56,16 +52,10 @@ std::vector<ChannelReading> readChannel(std::span<const listen::HeardSignal> hea
                     [&](double other) { return nearUsualOffset(signal.pitchHz - other); });
     if (othersTone && !usual) continue;
     const double offset = std::abs(apart);
+    // The readings of one ident are one beacon's, each side it was heard on kept.
     auto merged = std::find_if(toned.begin(), toned.end(), [&](const ChannelReading& reading) {
-      return sameBeacon(reading, signal);
+      return sameIdent(reading, signal);
     });
-    if (merged != toned.end() && !sameIdent(*merged, signal)) {
-      if (signal.confidence > merged->heard.confidence) {
-        *merged = {signal, Emission::kA2A, std::nullopt, std::nullopt, apart};
-        (apart < 0 ? merged->lsbHz : merged->usbHz) = offset;
-      }
-      continue;
-    }
     if (merged == toned.end()) {
       ChannelReading reading{signal, Emission::kA2A, std::nullopt, std::nullopt, apart};
       (apart < 0 ? reading.lsbHz : reading.usbHz) = offset;
@@ -86,6 +76,22 @@ std::vector<ChannelReading> readChannel(std::span<const listen::HeardSignal> hea
       merged->heard.lastSeconds = std::max(merged->heard.lastSeconds, signal.lastSeconds);
     }
   }
+  // Of the tones' readings heard at one time, one is the beacon's: the one
+  // heard alike on both sides of the carrier at one offset, which no
+  // neighbour's keying left beside a notch mimics; else the more confident.
+  const auto bothSides = [](const ChannelReading& r) {
+    return r.lsbHz && r.usbHz && std::abs(*r.lsbHz - *r.usbHz) <= kUsualNearHz;
+  };
+  const auto outranks = [&](const ChannelReading& a, const ChannelReading& b) {
+    if (bothSides(a) != bothSides(b)) return bothSides(a);
+    return a.heard.confidence > b.heard.confidence;
+  };
+  const std::vector<ChannelReading> tonedBefore = toned;
+  std::erase_if(toned, [&](const ChannelReading& reading) {
+    return std::any_of(tonedBefore.begin(), tonedBefore.end(), [&](const ChannelReading& other) {
+      return overlap(other.heard, reading.heard) && outranks(other, reading);
+    });
+  });
   // A carrier is keyed or carries a keyed tone, not both at once: of the two
   // readings, the less confident is its neighbour's keying heard off pitch.
   const auto outweighed = [](const std::vector<ChannelReading>& by) {
