@@ -36,6 +36,8 @@ constexpr double kOwnToneHz = 40;
 // channel's listener follows no tone this near it, nor the tone's keying
 // that the notch leaves.
 constexpr double kNeighbourReachHz = 100;
+// A strong keyed carrier's skirt: this far from it (Hz), and this far under it (dB).
+constexpr double kSkirtHz = 150, kSkirtBelowDb = 20;
 // Audio handed to each channel's listener at a time.
 constexpr double kListenBlockSeconds = 1;
 // The carrier's frequency measured over the whole recording within this of
@@ -311,6 +313,15 @@ std::vector<BandSignal> BandListener::finish() {
         if (j == i || signal.idents.empty()) continue;
         for (const listen::HeardSignal* k : keyed[j])
           if (k->idents.front() == signal.idents.front() && overlap(*k, signal)) theirs = true;
+      }
+      // So is a tone just beside a neighbour's keyed carrier and far weaker:
+      // its keying's skirt, which reaches past the notch.
+      for (std::size_t j = 0; j < s.channels.size() && !theirs; ++j) {
+        if (j == i) continue;
+        const double apart = std::abs(signal.pitchHz - s.bank.pitchOf(i, s.channels[j].offsetHz));
+        if (apart > kSkirtHz) continue;
+        for (const listen::HeardSignal* k : keyed[j])
+          if (overlap(*k, signal) && k->snrDb - signal.snrDb >= kSkirtBelowDb) theirs = true;
       }
       if (!theirs) own.push_back(signal);
     }
