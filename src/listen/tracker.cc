@@ -163,13 +163,35 @@ double Tracker::frame(std::span<const float> power) {
 }
 
 void Tracker::updateFloor() {
-  for (std::size_t b = lowestBin(); b <= highestBin(); ++b) {
-    neighbours_.clear();
-    for (std::size_t d = kNearBins; d <= kFarBins; ++d) {
-      if (b >= d) neighbours_.push_back(static_cast<float>(slow_[b - d]));
-      if (b + d < Spectrum::kBins) neighbours_.push_back(static_cast<float>(slow_[b + d]));
+  // The bins kNearBins to kFarBins away on either side, kept sorted as the
+  // window slides a bin at a time: two values leave it and two come in.
+  std::vector<float>& window = neighbours_;
+  window.clear();
+  const auto take = [&](std::ptrdiff_t at, bool in) {
+    if (at < 0 || at >= static_cast<std::ptrdiff_t>(Spectrum::kBins)) return;
+    const auto value = static_cast<float>(slow_[static_cast<std::size_t>(at)]);
+    const auto place = std::lower_bound(window.begin(), window.end(), value);
+    if (in)
+      window.insert(place, value);
+    else
+      window.erase(place);
+  };
+  const auto first = static_cast<std::ptrdiff_t>(lowestBin());
+  const auto nearBins = static_cast<std::ptrdiff_t>(kNearBins);
+  const auto farBins = static_cast<std::ptrdiff_t>(kFarBins);
+  for (std::ptrdiff_t d = nearBins; d <= farBins; ++d) {
+    take(first - d, true);
+    take(first + d, true);
+  }
+  for (auto b = static_cast<std::ptrdiff_t>(lowestBin());
+       b <= static_cast<std::ptrdiff_t>(highestBin()); ++b) {
+    if (b > first) {
+      take(b - 1 - farBins, false);
+      take(b - nearBins, true);
+      take(b - 1 + nearBins, false);
+      take(b + farBins, true);
     }
-    floor_[b] = medianOf(neighbours_);
+    floor_[static_cast<std::size_t>(b)] = window.empty() ? 0 : window[window.size() / 2];
   }
 }
 
