@@ -176,10 +176,18 @@ TrackFrames stretchOf(const TrackFrames& piece, std::size_t from, std::size_t to
 
 // Where in a piece a signal read from it was heard, and the stretches on
 // either side that still hold enough of the tone to read: another beacon at
-// the same pitch, before or after it, or the same one keyed otherwise.
+// the same pitch, before or after it, or the same one keyed otherwise. Each
+// such stretch also without the half cycle next to the signal, in case the
+// signal's first or last repetition, which its blurred fold may leave out,
+// spoils the other's reading.
+struct Besides {
+  TrackFrames whole;
+  std::optional<TrackFrames> clear;
+};
+
 struct Parts {
   std::optional<TrackFrames> own;
-  std::vector<TrackFrames> besides;
+  std::vector<Besides> besides;
 };
 
 Parts partsOf(const TrackFrames& piece, const HeardSignal& signal) {
@@ -190,16 +198,26 @@ Parts partsOf(const TrackFrames& piece, const HeardSignal& signal) {
         std::clamp(frame, 0.0, static_cast<double>(piece.envelope.size())));
   };
   const auto least = static_cast<std::size_t>(kBesidesSeconds * kEnvelopeRate);
-  const std::size_t first = frameAt(signal.firstSeconds), last = frameAt(signal.lastSeconds);
   const auto heard = [&](std::size_t from, std::size_t to) {
     return std::min(to, piece.heardTo) >= std::max(from, piece.heardFrom) + least;
   };
-  if (heard(0, first)) parts.besides.push_back(stretchOf(piece, 0, first));
-  if (heard(last, piece.envelope.size()))
-    parts.besides.push_back(stretchOf(piece, last, piece.envelope.size()));
+  const double cycle = std::max(signal.cycleSeconds, kShortestPieceSeconds);
+  const std::size_t first = frameAt(signal.firstSeconds), last = frameAt(signal.lastSeconds);
+  const std::size_t before = frameAt(signal.firstSeconds - cycle / 2);
+  const std::size_t after = frameAt(signal.lastSeconds + cycle / 2);
+  const std::size_t end = piece.envelope.size();
+  if (heard(0, first)) {
+    Besides b{stretchOf(piece, 0, first), std::nullopt};
+    if (before < first && heard(0, before)) b.clear = stretchOf(piece, 0, before);
+    parts.besides.push_back(std::move(b));
+  }
+  if (heard(last, end)) {
+    Besides b{stretchOf(piece, last, end), std::nullopt};
+    if (after > last && heard(after, end)) b.clear = stretchOf(piece, after, end);
+    parts.besides.push_back(std::move(b));
+  }
   // A cycle more each way: the repetition the blurred fold left out at
   // either end may still be this beacon's.
-  const double cycle = std::max(signal.cycleSeconds, kShortestPieceSeconds);
   if (!parts.besides.empty())
     parts.own =
         stretchOf(piece, frameAt(signal.firstSeconds - cycle), frameAt(signal.lastSeconds + cycle));
@@ -263,11 +281,14 @@ struct Listener::State {
             reading.signal = std::move(own.signal);
         }
         std::vector<HeardSignal> signals{*reading.signal};
-        for (const TrackFrames& stretch : parts.besides) {
-          PieceReading other = readPiece(stretch, recent, table, false);
-          if (other.signal && other.signal->confidence >= kSure &&
-              other.signal->repeats >= kBesidesRepeats)
-            signals.push_back(std::move(*other.signal));
+        const auto sure = [](const PieceReading& r) {
+          return r.signal && r.signal->confidence >= kSure && r.signal->repeats >= kBesidesRepeats;
+        };
+        for (const Besides& stretch : parts.besides) {
+          PieceReading other = readPiece(stretch.whole, recent, table, false);
+          if (!sure(other) && stretch.clear)
+            other = readPiece(*stretch.clear, recent, table, false);
+          if (sure(other)) signals.push_back(std::move(*other.signal));
         }
         std::ranges::sort(signals, {}, &HeardSignal::firstSeconds);
         for (HeardSignal& signal : signals) add(piece.id, std::move(signal));
