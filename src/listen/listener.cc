@@ -28,6 +28,8 @@ constexpr double kTouchSeconds = 1;
 // Two repetitions of a short stretch fold into a sure reading of noise
 // now and then: such a stretch must give three.
 constexpr int kBesidesRepeats = 3;
+// A half of an unsure piece read on its own holds at least this much of the tone.
+constexpr auto kHalfFrames = static_cast<std::size_t>(20 * kEnvelopeRate);
 constexpr double kLiveEverySeconds = 10;  // live: the pieces so far read this often
 constexpr float kLoudest = 1000;          // full scale is 1
 constexpr double kSure = 0.5;
@@ -289,6 +291,34 @@ struct Listener::State {
           if (!sure(other) && stretch.clear)
             other = readPiece(*stretch.clear, recent, table, false);
           if (sure(other)) signals.push_back(std::move(*other.signal));
+        }
+        // An unsure reading of a long stretch may be two beacons at one
+        // pitch, one after the other, folded over each other's cycle: each
+        // half is read on its own, and kept where it is sure.
+        if (signals.size() == 1 && signals.front().confidence < kSure &&
+            piece.heardTo >= piece.heardFrom + 2 * kHalfFrames) {
+          const std::size_t middle = (piece.heardFrom + piece.heardTo) / 2;
+          std::vector<HeardSignal> halves;
+          for (const TrackFrames& half : {stretchOf(piece, 0, middle),
+                                          stretchOf(piece, middle, piece.envelope.size())}) {
+            PieceReading r = readPiece(half, recent, table, false);
+            if (sure(r)) halves.push_back(std::move(*r.signal));
+          }
+          // Halves that read one ident, with or without its long dash, are
+          // one beacon whose fold was unsure: the surer half names it.
+          const auto bare = [](std::string heard) {
+            std::erase(heard, '=');
+            return heard;
+          };
+          if (halves.size() == 2 && halves[0].polarity == halves[1].polarity &&
+              bare(halves[0].heard) == bare(halves[1].heard)) {
+            HeardSignal& surer =
+                halves[0].confidence >= halves[1].confidence ? halves[0] : halves[1];
+            surer.firstSeconds = halves[0].firstSeconds;
+            surer.lastSeconds = halves[1].lastSeconds;
+            halves = {surer};
+          }
+          if (!halves.empty()) signals = std::move(halves);
         }
         std::ranges::sort(signals, {}, &HeardSignal::firstSeconds);
         for (HeardSignal& signal : signals) add(piece.id, std::move(signal));

@@ -183,6 +183,23 @@ INSTANTIATE_TEST_SUITE_P(
                     OneAfterAnotherCase{"ThirtyHertzApart", 30, 30, 830, 75}),
     [](const testing::TestParamInfo<OneAfterAnotherCase>& p) { return std::string(p.param.name); });
 
+// Two negative beacons one after the other, 6 Hz apart, at 6 dB: one piece
+// of one track, whose fold over either cycle is unsure; read in halves, each
+// beacon is named.
+TEST(Tracking, TwoNegativeBeaconsInOnePieceAreEachNamed) {
+  const std::string z3 = "___ ___ _ _   _ _ _ ___ ___", uwr = "_ _ ___   _ ___ ___   _ ___ _";
+  const ListenReport report = listen(
+      recording(60, {{z3, 0.17, 3, true, 1031, 0, 30}, {uwr, 0.23, 3, true, 1025, 31, 60}}, 6));
+  const auto named = [&](const char* ident) {
+    return std::ranges::any_of(report.signals, [&](const HeardSignal& s) {
+      return s.polarity == Polarity::kNegative &&
+             std::ranges::find(s.idents, ident) != s.idents.end();
+    });
+  };
+  EXPECT_TRUE(named("Z3"));
+  EXPECT_TRUE(named("UWR"));
+}
+
 // An A2A beacon: a steady carrier 400 Hz below its keyed tone is the keyed
 // signal's carrier, never a signal of its own.
 TEST(Tracking, PairsAnA2aCarrierWithItsKeyedTone) {
