@@ -295,7 +295,7 @@ struct Listener::State {
         // An unsure reading of a long stretch may be two beacons at one
         // pitch, one after the other, folded over each other's cycle: each
         // half is read on its own, and kept where it is sure.
-        if (signals.size() == 1 && signals.front().confidence < kSure &&
+        if (settings.halves && signals.size() == 1 && signals.front().confidence < kSure &&
             piece.heardTo >= piece.heardFrom + 2 * kHalfFrames) {
           const std::size_t middle = (piece.heardFrom + piece.heardTo) / 2;
           std::vector<HeardSignal> halves;

@@ -67,6 +67,11 @@ struct ListenerSettings {
   // Whether status() shows the keying of the newest stretch read, for a
   // listener watching live or on the screen: it costs a reading of its own.
   bool recentKeying = false;
+  // Whether an unsure reading of a long piece is read again in halves, for
+  // two beacons at one pitch one after the other. A channel cut out of I/Q
+  // around one carrier seldom holds two, and its many faint sidebands would
+  // be read twice over for it.
+  bool halves = true;
 };
 
 // Streaming, in bounded memory; one per recording or live session.
