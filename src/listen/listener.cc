@@ -288,14 +288,14 @@ struct Listener::State {
         };
         for (const Besides& stretch : parts.besides) {
           PieceReading other = readPiece(stretch.whole, recent, table, false);
-          if (!sure(other) && stretch.clear)
+          if (settings.oneAfterAnother && !sure(other) && stretch.clear)
             other = readPiece(*stretch.clear, recent, table, false);
           if (sure(other)) signals.push_back(std::move(*other.signal));
         }
         // An unsure reading of a long stretch may be two beacons at one
         // pitch, one after the other, folded over each other's cycle: each
         // half is read on its own, and kept where it is sure.
-        if (settings.halves && signals.size() == 1 && signals.front().confidence < kSure &&
+        if (settings.oneAfterAnother && signals.size() == 1 && signals.front().confidence < kSure &&
             piece.heardTo >= piece.heardFrom + 2 * kHalfFrames) {
           const std::size_t middle = (piece.heardFrom + piece.heardTo) / 2;
           std::vector<HeardSignal> halves;

@@ -67,11 +67,12 @@ struct ListenerSettings {
   // Whether status() shows the keying of the newest stretch read, for a
   // listener watching live or on the screen: it costs a reading of its own.
   bool recentKeying = false;
-  // Whether an unsure reading of a long piece is read again in halves, for
-  // two beacons at one pitch one after the other. A channel cut out of I/Q
-  // around one carrier seldom holds two, and its many faint sidebands would
-  // be read twice over for it.
-  bool halves = true;
+  // Whether two beacons often follow one another at one pitch, as on a band
+  // scan: an unsure reading of a long piece is then read again in halves,
+  // and a stretch beside a signal that does not read surely again without
+  // the signal's edge. A channel cut out of I/Q around one carrier seldom
+  // holds two, and its many faint sidebands would be read twice over.
+  bool oneAfterAnother = true;
 };
 
 // Streaming, in bounded memory; one per recording or live session.
