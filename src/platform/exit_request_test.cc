@@ -4,25 +4,38 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "console/seam.h"
 
 namespace varnolt {
 namespace {
 
+// Another process sends this one `sig`, after `delay` microseconds. A raw
+// fork and raw system calls only: under ThreadSanitizer the child of fork()
+// can hang in the runtime's own after-fork work, when the runtime's thread
+// held a lock as it forked, and then never sends the signal.
+void signalFromAnotherProcess(int sig, long delay = 0) {
+  const pid_t parent = getpid();
+  if (syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0) == 0) {
+    const timespec wait{0, delay * 1000};
+    if (delay > 0) syscall(SYS_nanosleep, &wait, nullptr);
+    syscall(SYS_kill, parent, sig);
+    syscall(SYS_exit, 0);
+  }
+}
+
 // In a child: a second child sends `sig`, and this one ends with the status
 // its exit request holds.
 void endBySignalFromOutside(int sig) {
   installExitSignals();
-  if (fork() == 0) {
-    kill(getppid(), sig);
-    _exit(0);
-  }
+  signalFromAnotherProcess(sig);
   pollfd wake{exitWakeFd(), POLLIN, 0};
   poll(&wake, 1, 10000);
   std::exit(pendingExit());
@@ -44,11 +57,7 @@ void waitInARetriedReadForSignal(int sig) {
   installExitSignals();
   int pipe[2];
   if (::pipe(pipe) != 0) std::exit(1);
-  if (fork() == 0) {
-    usleep(100000);
-    kill(getppid(), sig);
-    _exit(0);
-  }
+  signalFromAnotherProcess(sig, 100000);
   const ExitAtOnce atOnce;
   char byte;
   while (read(pipe[0], &byte, 1) < 0 && errno == EINTR) {
