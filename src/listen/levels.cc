@@ -301,6 +301,67 @@ double steadied(const std::vector<double>& values, std::size_t from, std::size_t
   return std::pow(10.0, (b[0] + median(misses)) / 10);
 }
 
+// Outwards from the blocks `done` holds, one block at a time: each block
+// not yet done beside one that is takes its levels from it, by
+// take(block, from).
+template <typename Take>
+void growOutwards(std::vector<bool> done, Take take) {
+  const std::size_t blocks = done.size();
+  for (bool grew = true; grew;) {
+    grew = false;
+    std::vector<bool> next = done;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      if (done[b]) continue;
+      const bool fromBefore = b > 0 && done[b - 1];
+      const bool fromAfter = b + 1 < blocks && done[b + 1];
+      if (!fromBefore && !fromAfter) continue;
+      take(b, fromBefore ? b - 1 : b + 1);
+      next[b] = true;
+      grew = true;
+    }
+    done = std::move(next);
+  }
+}
+
+// The levels of each of `n` frames from those of blocks `block` frames
+// long: each block's levels first steadied over `spread` blocks either way
+// by steadyOf(levels, from, to, block), then linear between block centres;
+// no contrast below `leastShare` of the largest, nor below `least`.
+template <typename SteadyOf>
+Levels fromBlocks(std::size_t n, std::size_t block, std::size_t spread,
+                  const std::vector<double>& lows, const std::vector<double>& highs,
+                  SteadyOf steadyOf, double leastShare, double least) {
+  const std::size_t blocks = lows.size();
+  std::vector<double> low(blocks), high(blocks), share;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t from = b > spread ? b - spread : 0;
+    const std::size_t to = std::min(blocks, b + spread + 1);
+    low[b] = steadyOf(lows, from, to, b);
+    high[b] = steadyOf(highs, from, to, b);
+    if (high[b] > 0) share.push_back((high[b] - low[b]) / high[b]);
+  }
+  double largest = 0;
+  for (std::size_t b = 0; b < blocks; ++b) largest = std::max(largest, high[b] - low[b]);
+  Levels levels;
+  levels.keyedShare = share.empty() ? 0 : median(share);
+  levels.highLevel = median(high);
+  levels.low.resize(n);
+  levels.contrast.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    // Linear between block centres.
+    const double position = std::clamp((static_cast<double>(i) - block / 2.0) / block, 0.0,
+                                       static_cast<double>(blocks - 1));
+    const auto b = static_cast<std::size_t>(position);
+    const std::size_t next = std::min(b + 1, blocks - 1);
+    const double t = position - static_cast<double>(b);
+    const double lowHere = low[b] * (1 - t) + low[next] * t;
+    const double contrastHere = (high[b] - low[b]) * (1 - t) + (high[next] - low[next]) * t;
+    levels.low[i] = static_cast<float>(lowHere);
+    levels.contrast[i] = static_cast<float>(std::max({contrastHere, largest * leastShare, least}));
+  }
+  return levels;
+}
+
 // The levels as a steady tone has them: two levels split in power over 3 s
 // windows. Where the tone does not fade this reads the keying as it always
 // has; where it fades, the windows lag the fade, and the curves below take over.
@@ -340,9 +401,8 @@ Levels2 splitLevels(std::vector<float>& values) {
 }
 
 Levels levels(std::span<const float> smooth, double noise) {
-  Levels levels;
   const std::size_t n = smooth.size();
-  if (n == 0) return levels;
+  if (n == 0) return {};
   const auto block = static_cast<std::size_t>(kBlockSeconds * kEnvelopeRate);
   const auto reach = static_cast<std::size_t>(kReachSeconds * kEnvelopeRate);
   const std::size_t blocks = (n + block - 1) / block;
@@ -374,63 +434,26 @@ Levels levels(std::span<const float> smooth, double noise) {
     // a window of one level is still the measure of that level, all tone (a
     // negative's long tone through a fade) or all silence, and fading is slow
     // enough that its level lies nearer the same level next door.
-    std::vector<bool> done = valid;
-    for (bool grew = true; grew;) {
-      grew = false;
-      std::vector<bool> next = done;
-      for (std::size_t b = 0; b < blocks; ++b) {
-        if (done[b]) continue;
-        const bool fromBefore = b > 0 && done[b - 1];
-        const bool fromAfter = b + 1 < blocks && done[b + 1];
-        if (!fromBefore && !fromAfter) continue;
-        const std::size_t from = fromBefore ? b - 1 : b + 1;
-        const double mean = std::max(means[b], 1e-30);
-        if (std::abs(std::log(mean / highs[from])) <
-            std::abs(std::log(mean / std::max(lows[from], 1e-30)))) {
-          highs[b] = mean;
-          lows[b] = std::min(lows[from], mean);
-        } else {
-          lows[b] = mean;
-          highs[b] = std::max(highs[from], mean);
-        }
-        next[b] = true;
-        grew = true;
+    growOutwards(valid, [&](std::size_t b, std::size_t from) {
+      const double mean = std::max(means[b], 1e-30);
+      if (std::abs(std::log(mean / highs[from])) <
+          std::abs(std::log(mean / std::max(lows[from], 1e-30)))) {
+        highs[b] = mean;
+        lows[b] = std::min(lows[from], mean);
+      } else {
+        lows[b] = mean;
+        highs[b] = std::max(highs[from], mean);
       }
-      done = std::move(next);
-    }
+    });
   }
   // A median over neighbouring blocks steadies both levels.
-  const auto spread = static_cast<std::ptrdiff_t>(kSmoothSeconds / kBlockSeconds);
-  std::vector<double> low(blocks), high(blocks), share;
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const auto from = static_cast<std::size_t>(
-        std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(b) - spread));
-    const std::size_t to = std::min(blocks, b + static_cast<std::size_t>(spread) + 1);
-    low[b] = median({lows.begin() + static_cast<std::ptrdiff_t>(from),
-                     lows.begin() + static_cast<std::ptrdiff_t>(to)});
-    high[b] = median({highs.begin() + static_cast<std::ptrdiff_t>(from),
-                      highs.begin() + static_cast<std::ptrdiff_t>(to)});
-    if (high[b] > 0) share.push_back((high[b] - low[b]) / high[b]);
-  }
-  double largest = 0;
-  for (std::size_t b = 0; b < blocks; ++b) largest = std::max(largest, high[b] - low[b]);
-  levels.keyedShare = share.empty() ? 0 : median(share);
-  levels.highLevel = median(high);
-  levels.low.resize(n);
-  levels.contrast.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    // Linear between block centres.
-    const double position = std::clamp((static_cast<double>(i) - block / 2.0) / block, 0.0,
-                                       static_cast<double>(blocks - 1));
-    const auto b = static_cast<std::size_t>(position);
-    const std::size_t next = std::min(b + 1, blocks - 1);
-    const double t = position - static_cast<double>(b);
-    const double lowHere = low[b] * (1 - t) + low[next] * t;
-    const double contrastHere = (high[b] - low[b]) * (1 - t) + (high[next] - low[next]) * t;
-    levels.low[i] = static_cast<float>(lowHere);
-    levels.contrast[i] = static_cast<float>(std::max(contrastHere, largest * kSteadyLeastContrast));
-  }
-  return levels;
+  const auto spread = static_cast<std::size_t>(kSmoothSeconds / kBlockSeconds);
+  const auto medianOf = [](const std::vector<double>& of, std::size_t from, std::size_t to,
+                           std::size_t) {
+    return median({of.begin() + static_cast<std::ptrdiff_t>(from),
+                   of.begin() + static_cast<std::ptrdiff_t>(to)});
+  };
+  return fromBlocks(n, block, spread, lows, highs, medianOf, kSteadyLeastContrast, 0);
 }
 
 }  // namespace steady
@@ -462,9 +485,8 @@ namespace {
 
 // The levels through fading: short windows, each level a curve in dB.
 Levels fadingLevels(std::span<const float> smooth, double noise) {
-  Levels levels;
   const std::size_t n = smooth.size();
-  if (n == 0) return levels;
+  if (n == 0) return {};
   const auto block = static_cast<std::size_t>(kBlockSeconds * kEnvelopeRate);
   const auto reach = static_cast<std::size_t>(kReachSeconds * kEnvelopeRate);
   const std::size_t blocks = (n + block - 1) / block;
@@ -513,71 +535,31 @@ Levels fadingLevels(std::span<const float> smooth, double noise) {
     // enough that its level lies nearer the same level next door. The other
     // level follows the fade, as a negative's lower tone does, unless it is
     // the noise.
-    std::vector<bool> done = valid;
-    for (bool grew = true; grew;) {
-      grew = false;
-      std::vector<bool> next = done;
-      for (std::size_t b = 0; b < blocks; ++b) {
-        if (done[b]) continue;
-        const bool fromBefore = b > 0 && done[b - 1];
-        const bool fromAfter = b + 1 < blocks && done[b + 1];
-        if (!fromBefore && !fromAfter) continue;
-        const std::size_t from = fromBefore ? b - 1 : b + 1;
-        // Nearer in dB to the samples on each curve: a tone's edges lift the
-        // lower level's mean power far above them.
-        const double mean = std::max(means[b], 1e-30);
-        const double low = std::max(lows[from], 1e-30);
-        const bool lowIsNoise = low <= kNoiseLike * noise;
-        if (std::abs(meanDbs[b] - highDbs[from]) < std::abs(meanDbs[b] - lowDbs[from])) {
-          highs[b] = mean;
-          highDbs[b] = meanDbs[b];
-          lows[b] = lowIsNoise ? std::min(low, mean) : std::max(noise, mean * low / highs[from]);
-          lowDbs[b] = lowIsNoise ? lowDbs[from] : lowDbs[from] + meanDbs[b] - highDbs[from];
-        } else {
-          lows[b] = mean;
-          lowDbs[b] = meanDbs[b];
-          highs[b] = std::max(highs[from], mean);
-          highDbs[b] = std::max(highDbs[from], meanDbs[b]);
-        }
-        next[b] = true;
-        grew = true;
+    growOutwards(valid, [&](std::size_t b, std::size_t from) {
+      // Nearer in dB to the samples on each curve: a tone's edges lift the
+      // lower level's mean power far above them.
+      const double mean = std::max(means[b], 1e-30);
+      const double low = std::max(lows[from], 1e-30);
+      const bool lowIsNoise = low <= kNoiseLike * noise;
+      if (std::abs(meanDbs[b] - highDbs[from]) < std::abs(meanDbs[b] - lowDbs[from])) {
+        highs[b] = mean;
+        highDbs[b] = meanDbs[b];
+        lows[b] = lowIsNoise ? std::min(low, mean) : std::max(noise, mean * low / highs[from]);
+        lowDbs[b] = lowIsNoise ? lowDbs[from] : lowDbs[from] + meanDbs[b] - highDbs[from];
+      } else {
+        lows[b] = mean;
+        lowDbs[b] = meanDbs[b];
+        highs[b] = std::max(highs[from], mean);
+        highDbs[b] = std::max(highDbs[from], meanDbs[b]);
       }
-      done = std::move(next);
-    }
+    });
   }
   // Each level steadied over the neighbouring blocks: a curve through them
   // in dB, which follows a fade's turn, lifted by the median of their misses,
   // which no one stray block moves.
-  const auto spread = static_cast<std::ptrdiff_t>(kSmoothSeconds / kBlockSeconds);
-  std::vector<double> low(blocks), high(blocks), share;
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const auto from = static_cast<std::size_t>(
-        std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(b) - spread));
-    const std::size_t to = std::min(blocks, b + static_cast<std::size_t>(spread) + 1);
-    low[b] = steadied(lows, from, to, b);
-    high[b] = steadied(highs, from, to, b);
-    if (high[b] > 0) share.push_back((high[b] - low[b]) / high[b]);
-  }
-  double largest = 0;
-  for (std::size_t b = 0; b < blocks; ++b) largest = std::max(largest, high[b] - low[b]);
-  levels.keyedShare = share.empty() ? 0 : median(share);
-  levels.highLevel = median(high);
-  levels.low.resize(n);
-  levels.contrast.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    // Linear between block centres.
-    const double position = std::clamp((static_cast<double>(i) - block / 2.0) / block, 0.0,
-                                       static_cast<double>(blocks - 1));
-    const auto b = static_cast<std::size_t>(position);
-    const std::size_t next = std::min(b + 1, blocks - 1);
-    const double t = position - static_cast<double>(b);
-    const double lowHere = low[b] * (1 - t) + low[next] * t;
-    const double contrastHere = (high[b] - low[b]) * (1 - t) + (high[next] - low[next]) * t;
-    levels.low[i] = static_cast<float>(lowHere);
-    levels.contrast[i] = static_cast<float>(
-        std::max({contrastHere, largest * kLeastContrast, kLeastOverNoise * noise}));
-  }
-  return levels;
+  const auto spread = static_cast<std::size_t>(kSmoothSeconds / kBlockSeconds);
+  return fromBlocks(n, block, spread, lows, highs, steadied, kLeastContrast,
+                    kLeastOverNoise * noise);
 }
 
 }  // namespace
