@@ -306,22 +306,21 @@ std::vector<BandSignal> BandListener::finish() {
     for (std::size_t j = 0; j < s.channels.size(); ++j)
       if (j != i) others.push_back(s.bank.pitchOf(i, s.channels[j].offsetHz));
     // A tone that a neighbour's own channel reads as its keyed carrier, ident
-    // and time alike, is the neighbour's, wherever its pitch falls here.
+    // and time alike, is the neighbour's, wherever its pitch falls here; so
+    // is one just beside that carrier and far weaker: its keying's skirt,
+    // which reaches past the notch.
     for (const listen::HeardSignal& signal : s.channels[i].report.signals) {
       bool theirs = false;
       for (std::size_t j = 0; j < s.channels.size() && !theirs; ++j) {
-        if (j == i || signal.idents.empty()) continue;
-        for (const listen::HeardSignal* k : keyed[j])
-          if (k->idents.front() == signal.idents.front() && overlap(*k, signal)) theirs = true;
-      }
-      // So is a tone just beside a neighbour's keyed carrier and far weaker:
-      // its keying's skirt, which reaches past the notch.
-      for (std::size_t j = 0; j < s.channels.size() && !theirs; ++j) {
         if (j == i) continue;
-        const double apart = std::abs(signal.pitchHz - s.bank.pitchOf(i, s.channels[j].offsetHz));
-        if (apart > kSkirtHz) continue;
-        for (const listen::HeardSignal* k : keyed[j])
-          if (overlap(*k, signal) && k->snrDb - signal.snrDb >= kSkirtBelowDb) theirs = true;
+        const bool beside =
+            std::abs(signal.pitchHz - s.bank.pitchOf(i, s.channels[j].offsetHz)) <= kSkirtHz;
+        for (const listen::HeardSignal* k : keyed[j]) {
+          const bool sameIdent =
+              !signal.idents.empty() && k->idents.front() == signal.idents.front();
+          const bool skirt = beside && k->snrDb - signal.snrDb >= kSkirtBelowDb;
+          if ((sameIdent || skirt) && overlap(*k, signal)) theirs = true;
+        }
       }
       if (!theirs) own.push_back(signal);
     }
