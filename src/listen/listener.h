@@ -87,12 +87,12 @@ class Listener {
   std::vector<HeardSignal>
   takeNew();  // live: signals whose repetition was read since the last call
   LiveStatus status() const;
-  int signalsSoFar() const;
+  int signalsSoFar() const;  // signals read so far, for a progress line
   // Tones in [fromHz, toHz] of this audio are another listener's (a
   // neighbouring channel's, notched out of this one, whose keying still
   // shows at the notch's edges): they are not followed here.
-  void ignoreTones(double fromHz, double toHz);  // signals read so far, for a progress line
-  ListenReport finish();     // after the last block
+  void ignoreTones(double fromHz, double toHz);
+  ListenReport finish();  // after the last block
 
  private:
   struct State;
