@@ -160,6 +160,12 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
   return out;
 }
 
+// A reading of part of a piece, beside what the whole read, kept only when
+// sure and repeated.
+bool sureBesides(const PieceReading& r) {
+  return r.signal && r.signal->confidence >= kSure && r.signal->repeats >= kBesidesRepeats;
+}
+
 // Frames [from, to) of a piece, as a piece of their own.
 TrackFrames stretchOf(const TrackFrames& piece, std::size_t from, std::size_t to) {
   TrackFrames stretch;
@@ -226,6 +232,32 @@ Parts partsOf(const TrackFrames& piece, const HeardSignal& signal) {
   return parts;
 }
 
+// A piece read in halves, each kept where it is sure. Halves that read one
+// ident, with or without its long dash, are one beacon whose fold was
+// unsure: the surer half names it.
+std::vector<HeardSignal> halvesOf(const TrackFrames& piece, const RecentSamples& recent,
+                                  const MorseTable& table) {
+  const std::size_t middle = (piece.heardFrom + piece.heardTo) / 2;
+  std::vector<HeardSignal> halves;
+  for (const TrackFrames& half :
+       {stretchOf(piece, 0, middle), stretchOf(piece, middle, piece.envelope.size())}) {
+    PieceReading r = readPiece(half, recent, table, false);
+    if (sureBesides(r)) halves.push_back(std::move(*r.signal));
+  }
+  const auto bare = [](std::string heard) {
+    std::erase(heard, '=');
+    return heard;
+  };
+  if (halves.size() == 2 && halves[0].polarity == halves[1].polarity &&
+      bare(halves[0].heard) == bare(halves[1].heard)) {
+    HeardSignal surer = halves[0].confidence >= halves[1].confidence ? halves[0] : halves[1];
+    surer.firstSeconds = halves[0].firstSeconds;
+    surer.lastSeconds = halves[1].lastSeconds;
+    return {surer};
+  }
+  return halves;
+}
+
 }  // namespace
 
 struct Listener::State {
@@ -283,43 +315,18 @@ struct Listener::State {
             reading.signal = std::move(own.signal);
         }
         std::vector<HeardSignal> signals{*reading.signal};
-        const auto sure = [](const PieceReading& r) {
-          return r.signal && r.signal->confidence >= kSure && r.signal->repeats >= kBesidesRepeats;
-        };
         for (const Besides& stretch : parts.besides) {
           PieceReading other = readPiece(stretch.whole, recent, table, false);
-          if (settings.oneAfterAnother && !sure(other) && stretch.clear)
+          if (settings.oneAfterAnother && !sureBesides(other) && stretch.clear)
             other = readPiece(*stretch.clear, recent, table, false);
-          if (sure(other)) signals.push_back(std::move(*other.signal));
+          if (sureBesides(other)) signals.push_back(std::move(*other.signal));
         }
         // An unsure reading of a long stretch may be two beacons at one
-        // pitch, one after the other, folded over each other's cycle: each
-        // half is read on its own, and kept where it is sure.
+        // pitch, one after the other, folded over each other's cycle.
         if (settings.oneAfterAnother && signals.size() == 1 && signals.front().confidence < kSure &&
-            piece.heardTo >= piece.heardFrom + 2 * kHalfFrames) {
-          const std::size_t middle = (piece.heardFrom + piece.heardTo) / 2;
-          std::vector<HeardSignal> halves;
-          for (const TrackFrames& half : {stretchOf(piece, 0, middle),
-                                          stretchOf(piece, middle, piece.envelope.size())}) {
-            PieceReading r = readPiece(half, recent, table, false);
-            if (sure(r)) halves.push_back(std::move(*r.signal));
-          }
-          // Halves that read one ident, with or without its long dash, are
-          // one beacon whose fold was unsure: the surer half names it.
-          const auto bare = [](std::string heard) {
-            std::erase(heard, '=');
-            return heard;
-          };
-          if (halves.size() == 2 && halves[0].polarity == halves[1].polarity &&
-              bare(halves[0].heard) == bare(halves[1].heard)) {
-            HeardSignal& surer =
-                halves[0].confidence >= halves[1].confidence ? halves[0] : halves[1];
-            surer.firstSeconds = halves[0].firstSeconds;
-            surer.lastSeconds = halves[1].lastSeconds;
-            halves = {surer};
-          }
-          if (!halves.empty()) signals = std::move(halves);
-        }
+            piece.heardTo >= piece.heardFrom + 2 * kHalfFrames)
+          if (std::vector<HeardSignal> halves = halvesOf(piece, recent, table); !halves.empty())
+            signals = std::move(halves);
         std::ranges::sort(signals, {}, &HeardSignal::firstSeconds);
         for (HeardSignal& signal : signals) add(piece.id, std::move(signal));
       }
@@ -459,9 +466,7 @@ LiveStatus Listener::status() const {
   return status;
 }
 
-void Listener::ignoreTones(double fromHz, double toHz) {
-  state_->tracker.ignore(fromHz, toHz);
-}
+void Listener::ignoreTones(double fromHz, double toHz) { state_->tracker.ignore(fromHz, toHz); }
 
 int Listener::signalsSoFar() const {
   return static_cast<int>(state_->done.size() + state_->current.size());
