@@ -173,7 +173,8 @@ struct BandListener::State {
       for (double mine : own) {
         if (mine + kOwnToneHz <= from || mine - kOwnToneHz >= to) continue;
         if (mine - kOwnToneHz > from)
-          listener.ignoreTones(bank.pitchOf(channel, from), bank.pitchOf(channel, mine - kOwnToneHz));
+          listener.ignoreTones(bank.pitchOf(channel, from),
+                               bank.pitchOf(channel, mine - kOwnToneHz));
         from = std::max(from, mine + kOwnToneHz);
       }
       if (from < to) listener.ignoreTones(bank.pitchOf(channel, from), bank.pitchOf(channel, to));
@@ -193,7 +194,8 @@ struct BandListener::State {
       if (known) continue;
       const std::size_t opened = bank.open(carrier.offsetHz);
       auto listener = std::make_unique<listen::Listener>(
-          bank.audioRate(), table, listen::ListenerSettings{.harmonics = false, .oneAfterAnother = false});
+          bank.audioRate(), table,
+          listen::ListenerSettings{.harmonics = false, .oneAfterAnother = false});
       opening.clear();
       for (std::size_t i = 0; i < channels.size(); ++i) {
         bank.notch(opened, neighbourTones(carrier.offsetHz, channels[i].offsetHz));
@@ -203,7 +205,8 @@ struct BandListener::State {
         ignoreNeighbour(*listener, opened, carrier.offsetHz, channels[i].offsetHz);
         ignoreNeighbour(*channels[i].listener, i, channels[i].offsetHz, carrier.offsetHz);
       }
-      channels.push_back({carrier.offsetHz, std::move(listener), std::move(opening), {}, false, {}});
+      channels.push_back(
+          {carrier.offsetHz, std::move(listener), std::move(opening), {}, false, {}});
     }
   }
 

@@ -221,8 +221,8 @@ void Tracker::birth() {
     const bool narrow = b >= kNearBins + 1 && b + kNearBins < Spectrum::kBins &&
                         slow_[b] > kPeakOverSkirt * slow_[b - kNearBins] &&
                         slow_[b] > kPeakOverSkirt * slow_[b + kNearBins];
-    const bool peak = !ignored_[b] && slow_[b] >= slow_[b - 1] && slow_[b] >= slow_[b + 1] && narrow &&
-                      slow_[b] > kBirthOverFloor * floor_[b] && floor_[b] > 0;
+    const bool peak = !ignored_[b] && slow_[b] >= slow_[b - 1] && slow_[b] >= slow_[b + 1] &&
+                      narrow && slow_[b] > kBirthOverFloor * floor_[b] && floor_[b] > 0;
     candidateFrames_[b] = peak ? candidateFrames_[b] + kUpdateFrames : 0;
   }
   for (std::size_t b = lowestBin() + 1; b < highestBin(); ++b) {
