@@ -23,10 +23,14 @@ double clearnessOf(double confidence) {
 
 }  // namespace
 
+std::size_t lettersOf(std::string_view heard) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      heard, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }));
+}
+
 double calibratedConfidence(double clearness, const HeardSignal& signal) {
   const std::string& ident = signal.idents.empty() ? signal.heard : signal.idents.front();
-  const auto letters = std::ranges::count_if(
-      ident, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  const std::size_t letters = lettersOf(ident);
   double c = clearness;
   if (letters <= 1) c -= kOneLetter;
   if (letters >= 4) c -= kLongIdent;

@@ -3,9 +3,15 @@
 // named the beacon right there.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "listen/listener.h"
 
 namespace varnolt::listen {
+
+// The letters and figures of a reading, its "=" and "+" left out.
+std::size_t lettersOf(std::string_view heard);
 
 // From the reading's own clearness (its runs' margins, 0..1) and what the
 // reading says: an ident of one letter, or of four and more, and a signal

@@ -1,7 +1,6 @@
 #include "listen/listener.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -147,9 +146,7 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
   if (!reading.signal) return out;
   HeardSignal& signal = *reading.signal;
   // A long dash alone (a fade through all but the DAID) names no beacon.
-  if (std::ranges::none_of(signal.heard,
-                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
-    return out;
+  if (lettersOf(signal.heard) == 0) return out;
   signal.confidence = calibratedConfidence(signal.confidence, signal);
   const double start = static_cast<double>(from) / kWorkingRate;
   signal.firstSeconds += start;
