@@ -12,11 +12,6 @@ namespace {
 
 constexpr double kUnitFrames = 20;
 
-const MorseTable& table() {
-  static const MorseTable t = readMorseTable();
-  return t;
-}
-
 // A cycle from "T3 s1 ..." (tone or silence, in units), clean and exact.
 std::vector<Run> cycleOf(const std::string& text) {
   std::vector<Run> runs;
@@ -55,7 +50,8 @@ class ReadsTheCycle : public testing::TestWithParam<CycleCase> {};
 
 TEST_P(ReadsTheCycle, AsItsIdentAndPolarity) {
   const CycleCase& c = GetParam();
-  const std::optional<Interpretation> i = interpretCycle(cycleOf(c.runs), unit(), table(), false);
+  const std::optional<Interpretation> i =
+      interpretCycle(cycleOf(c.runs), unit(), builtInMorseTable(), false);
   ASSERT_TRUE(i.has_value());
   if (c.ident != nullptr) {
     EXPECT_EQ(i->ident, c.ident);
@@ -101,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 // as anything, it is not a DAID.
 TEST(Interpretation, SilenceLongerThanADaidIsNone) {
   const std::optional<Interpretation> i =
-      interpretCycle(cycleOf("s80 T14 s3 T1 s1 T1 s3 T14"), unit(), table(), false);
+      interpretCycle(cycleOf("s80 T14 s3 T1 s1 T1 s3 T14"), unit(), builtInMorseTable(), false);
   if (i.has_value()) {
     EXPECT_FALSE(i->ident.ends_with('=')) << i->ident;
   }

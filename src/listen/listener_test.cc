@@ -15,13 +15,8 @@
 namespace varnolt::listen {
 namespace {
 
-const MorseTable& table() {
-  static const MorseTable t = readMorseTable();
-  return t;
-}
-
 ListenReport listen(const std::vector<float>& samples, double rate, std::size_t block = 1000) {
-  Listener listener(rate, table());
+  Listener listener(rate, builtInMorseTable());
   for (std::size_t i = 0; i < samples.size(); i += block)
     listener.feed(std::span(samples).subspan(i, std::min(block, samples.size() - i)));
   return listener.finish();
@@ -59,21 +54,23 @@ class ReadsBeacon : public testing::TestWithParam<Case> {};
 TEST_P(ReadsBeacon, HearsItsKeyingAndNamesIt) {
   const Case& c = GetParam();
   synth::Recording recording{8000, 30, 6, 3, {c.beacon}};
-  const ListenReport report = listen(synth::render(table(), recording), recording.sampleRate);
+  const ListenReport report =
+      listen(synth::render(builtInMorseTable(), recording), recording.sampleRate);
   ASSERT_EQ(report.signals.size(), 1u);
   const HeardSignal& s = report.signals[0];
   EXPECT_EQ(s.polarity, c.polarity);
   EXPECT_EQ(s.heard, c.heard);
   EXPECT_NEAR(s.pitchHz, c.beacon.pitchHz, 2);
   EXPECT_NEAR(s.wpm, c.beacon.wpm, 0.1 * c.beacon.wpm);
-  EXPECT_NEAR(s.cycleSeconds, synth::cycleSeconds(table(), c.beacon), 0.2);
+  EXPECT_NEAR(s.cycleSeconds, synth::cycleSeconds(builtInMorseTable(), c.beacon), 0.2);
   EXPECT_GE(s.repeats, 2);
   EXPECT_NEAR(s.snrDb, 6, 2);
   if (c.polarity == Polarity::kPositive) {
     EXPECT_EQ(s.idents, std::vector<std::string>{c.heard});
   } else {
     // Every ident that sounds alike, the one the marks spell first.
-    std::vector<std::string> idents = s.idents, alike = solveHeard(table(), c.heard).value();
+    std::vector<std::string> idents = s.idents,
+                             alike = solveHeard(builtInMorseTable(), c.heard).value();
     ASSERT_FALSE(idents.empty());
     EXPECT_EQ(withoutDaid(idents.front()), c.ident);
     std::ranges::sort(idents);
@@ -85,7 +82,8 @@ TEST_P(ReadsBeacon, HearsItsKeyingAndNamesIt) {
 // The keying is drawn as the keying display draws the ident.
 TEST(Listener, DrawsThePositiveAsTheKeyingLine) {
   synth::Recording recording{8000, 30, 10, 4, {beacon("KRT", false, false)}};
-  const ListenReport report = listen(synth::render(table(), recording), recording.sampleRate);
+  const ListenReport report =
+      listen(synth::render(builtInMorseTable(), recording), recording.sampleRate);
   ASSERT_EQ(report.signals.size(), 1u);
   EXPECT_EQ(report.signals[0].keying, "___ _ ___   _ ___ _   ___");
 }
@@ -108,7 +106,8 @@ TEST(Listener, ReadsTwoBeaconsInOnePassbandApart) {
   synth::Beacon weaker = beacon("CF", true, false, 400);
   weaker.level = 0.2;
   synth::Recording recording{8000, 30, 10, 5, {beacon("GRU", false, true, 1020), weaker}};
-  const ListenReport report = listen(synth::render(table(), recording), recording.sampleRate);
+  const ListenReport report =
+      listen(synth::render(builtInMorseTable(), recording), recording.sampleRate);
   ASSERT_EQ(report.signals.size(), 2u);
   EXPECT_EQ(report.signals[0].heard, "GRU=");
   EXPECT_NEAR(report.signals[0].pitchHz, 1020, 2);
@@ -124,7 +123,8 @@ TEST(Listener, HoldsThroughFadingAtAnotherRate) {
   b.negativeDepthDb = 12;
   b.wpm = 9;
   synth::Recording recording{48000, 30, 6, 6, {b}};
-  const ListenReport report = listen(synth::render(table(), recording), recording.sampleRate, 4096);
+  const ListenReport report =
+      listen(synth::render(builtInMorseTable(), recording), recording.sampleRate, 4096);
   ASSERT_EQ(report.signals.size(), 1u);
   EXPECT_EQ(report.signals[0].heard, "VINI=");
 }
@@ -139,7 +139,7 @@ TEST(Listener, SilenceIsNoTone) {
 // A damaged float file's NaN and infinity are heard as silence.
 TEST(Listener, HearsThroughSamplesThatAreNoNumbers) {
   synth::Recording recording{8000, 30, 10, 8, {beacon("KRT", false, false)}};
-  std::vector<float> samples = synth::render(table(), recording);
+  std::vector<float> samples = synth::render(builtInMorseTable(), recording);
   for (std::size_t i = 0; i < samples.size(); i += 997)
     samples[i] =
         i % 2 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
@@ -170,10 +170,10 @@ TEST(Listener, SteadyToneIsAToneWithoutKeying) {
 // the status shows the newest keying only when asked to (it costs a reading).
 TEST(Listener, GivesEachSignalOnceWhileListening) {
   synth::Recording recording{8000, 40, 10, 7, {beacon("KRT", false, false)}};
-  const std::vector<float> samples = synth::render(table(), recording);
+  const std::vector<float> samples = synth::render(builtInMorseTable(), recording);
   for (const bool recentKeying : {true, false}) {
     SCOPED_TRACE(recentKeying);
-    Listener listener(8000, table(), {.recentKeying = recentKeying});
+    Listener listener(8000, builtInMorseTable(), {.recentKeying = recentKeying});
     std::vector<HeardSignal> taken;
     for (std::size_t i = 0; i < samples.size(); i += 800) {
       listener.feed(std::span(samples).subspan(i, std::min<std::size_t>(800, samples.size() - i)));

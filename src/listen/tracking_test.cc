@@ -18,11 +18,6 @@ namespace {
 
 constexpr double kRate = 8000;
 
-const MorseTable& table() {
-  static const MorseTable t = readMorseTable();
-  return t;
-}
-
 // One cycle of keying: "_" a unit of tone, " " a unit of silence; `tail`
 // seconds of silence (positive) or tone (negative) after it.
 struct Keyed {
@@ -63,7 +58,7 @@ std::vector<float> recording(double seconds, const std::vector<Keyed>& beacons, 
 // `ignored`: a band of pitches left to another listener.
 ListenReport listen(const std::vector<float>& samples,
                     std::optional<std::pair<double, double>> ignored = std::nullopt) {
-  Listener listener(kRate, table());
+  Listener listener(kRate, builtInMorseTable());
   if (ignored) listener.ignoreTones(ignored->first, ignored->second);
   for (std::size_t i = 0; i < samples.size(); i += 4000)
     listener.feed(std::span(samples).subspan(i, std::min<std::size_t>(4000, samples.size() - i)));
