@@ -142,6 +142,9 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
   for (std::size_t t = 0; t < values.size(); ++t)
     values[t] = static_cast<double>(weight[t]) * normalized[t];
   const auto value = [&](std::ptrdiff_t t) { return values[static_cast<std::size_t>(t)]; };
+  // The profile less its mean, that the repetitions are matched against:
+  // taken once a fill, not once a shift.
+  std::vector<double> centred(bins);
   const auto fill = [&]() {
     std::vector<double> sum(bins, 0.0), total(bins, 0.0);
     for (std::size_t r = 0; r < fold.starts.size(); ++r) {
@@ -155,18 +158,17 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
     fold.profile.assign(bins, 0.0f);
     for (std::size_t b = 0; b < bins; ++b)
       fold.profile[b] = total[b] > 0 ? static_cast<float>(sum[b] / total[b]) : 0.0f;
+    const double mean =
+        std::accumulate(fold.profile.begin(), fold.profile.end(), 0.0) / static_cast<double>(bins);
+    for (std::size_t b = 0; b < bins; ++b) centred[b] = fold.profile[b] - mean;
   };
   // The shift of bins [from, to) of repetition r, within `reach` of `around`,
   // that matches the sum of all best.
   const auto bestShift = [&](std::size_t r, std::size_t from, std::size_t to, std::ptrdiff_t around,
                              std::ptrdiff_t reach) {
-    const double mean =
-        std::accumulate(fold.profile.begin(), fold.profile.end(), 0.0) / static_cast<double>(bins);
     const auto start = static_cast<std::ptrdiff_t>(std::lround(fold.starts[r]));
     double bestScore = -1e300;
     std::ptrdiff_t best = around;
-    std::vector<double> centred(bins);
-    for (std::size_t b = from; b < to; ++b) centred[b] = fold.profile[b] - mean;
     for (std::ptrdiff_t shift = around - reach; shift <= around + reach; ++shift) {
       // The bins whose frames lie inside the recording.
       const std::ptrdiff_t offset = start + shift;
