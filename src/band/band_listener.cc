@@ -110,7 +110,7 @@ struct BandListener::State {
     double offsetHz;
     std::unique_ptr<listen::Listener> listener;
     std::vector<NarrowNotch> notches;  // neighbours' carriers beside its own tones
-    std::vector<float> notched;        // a block of its audio through them
+    std::vector<float> block;          // the block of its audio being listened to
     bool signalRead = false;           // written by the channel's task only
     listen::ListenReport report;
   };
@@ -125,6 +125,7 @@ struct BandListener::State {
   std::vector<std::complex<float>> moving;
   std::size_t fed = 0;
   std::size_t sinceSearch = 0;
+  std::size_t readSoFar = 0;  // channels with a signal read, as of the last batch done
 
   State(double sampleRate, const MorseTable& morse, unsigned threads)
       : rate(sampleRate),
@@ -135,6 +136,17 @@ struct BandListener::State {
             std::min(kLookBackMaxSamples, static_cast<std::size_t>(sampleRate * kLookBackSeconds))),
         pool(std::max(1U, threads)),
         moving(8192) {}
+  // The batch of listening begun works on the channels.
+  ~State() { pool.wait(); }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  // The channels' listeners, notches and count are the batch's until it is done.
+  void waitForListeners() {
+    pool.wait();
+    readSoFar = static_cast<std::size_t>(std::count_if(
+        channels.begin(), channels.end(), [](const Channel& c) { return c.signalRead; }));
+  }
 
   // What of the beacon at `otherHz` the channel of the carrier at `ownHz`
   // takes out: its carrier and tones within the channel, none where its own
@@ -184,14 +196,22 @@ struct BandListener::State {
     return channel < channels.size() ? channels[channel].notches : opening;
   }
 
+  bool known(double offsetHz) const {
+    return std::any_of(channels.begin(), channels.end(), [&](const Channel& c) {
+      return std::abs(c.offsetHz - offsetHz) < kSameCarrierHz;
+    });
+  }
+
   void openChannels() {
-    for (const Carrier& carrier : finder.recent()) {
+    const std::vector<Carrier> recent = finder.recent();
+    const bool anyNew = std::any_of(recent.begin(), recent.end(), [&](const Carrier& carrier) {
+      return bank.fits(carrier.offsetHz) && !known(carrier.offsetHz);
+    });
+    if (!anyNew || channels.size() >= kMostChannels) return;
+    waitForListeners();
+    for (const Carrier& carrier : recent) {
       if (channels.size() >= kMostChannels) return;
-      if (!bank.fits(carrier.offsetHz)) continue;
-      const bool known = std::any_of(channels.begin(), channels.end(), [&](const Channel& c) {
-        return std::abs(c.offsetHz - carrier.offsetHz) < kSameCarrierHz;
-      });
-      if (known) continue;
+      if (!bank.fits(carrier.offsetHz) || known(carrier.offsetHz)) continue;
       const std::size_t opened = bank.open(carrier.offsetHz);
       auto listener = std::make_unique<listen::Listener>(
           bank.audioRate(), table,
@@ -210,22 +230,23 @@ struct BandListener::State {
     }
   }
 
-  // Each channel's audio so far to its listener, the channels shared out over the threads.
+  // Each channel's audio so far to its listener, the channels shared out over
+  // the threads; the caller goes on channelising the next block meanwhile.
   void listen() {
-    pool.run(channels.size(), [this](std::size_t i) {
+    waitForListeners();
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+      const std::span<const float> audio = bank.audio(i);
+      channels[i].block.assign(audio.begin(), audio.end());
+    }
+    bank.clearAudio();
+    pool.start(channels.size(), [this](std::size_t i) {
       Channel& channel = channels[i];
-      std::span<const float> audio = bank.audio(i);
-      if (!channel.notches.empty()) {
-        channel.notched.assign(audio.begin(), audio.end());
-        for (NarrowNotch& notch : channel.notches) notch.apply(channel.notched);
-        audio = channel.notched;
-      }
-      channel.listener->feed(audio);
+      for (NarrowNotch& notch : channel.notches) notch.apply(channel.block);
+      channel.listener->feed(channel.block);
       // The listener's own count: asking it what it has read would read its
       // tracks once more.
       channel.signalRead = channel.listener->signalsSoFar() > 0;
     });
-    bank.clearAudio();
   }
 
   // Each block of audio to the listeners as soon as it is whole, however much
@@ -276,11 +297,7 @@ double BandListener::secondsFed() const { return static_cast<double>(state_->fed
 
 std::size_t BandListener::channels() const { return state_->channels.size(); }
 
-std::size_t BandListener::beaconsSoFar() const {
-  return static_cast<std::size_t>(
-      std::count_if(state_->channels.begin(), state_->channels.end(),
-                    [](const State::Channel& c) { return c.signalRead; }));
-}
+std::size_t BandListener::beaconsSoFar() const { return state_->readSoFar; }
 
 std::vector<BandSignal> BandListener::finish() {
   State& s = *state_;
@@ -290,6 +307,7 @@ std::vector<BandSignal> BandListener::finish() {
   std::vector<std::complex<float>> silence(static_cast<std::size_t>(s.rate * 0.05) + 1);
   s.bank.feed(silence);
   s.listen();
+  s.waitForListeners();
   s.pool.run(s.channels.size(),
              [&s](std::size_t i) { s.channels[i].report = s.channels[i].listener->finish(); });
   // What each channel hears as its own carrier keyed.

@@ -29,6 +29,7 @@ WorkerPool::WorkerPool(unsigned threads) {
 }
 
 WorkerPool::~WorkerPool() {
+  wait();
   {
     PoolLock lock(mutex_);
     stopping_ = true;
@@ -38,23 +39,36 @@ WorkerPool::~WorkerPool() {
 }
 
 bool WorkerPool::takeTask(std::size_t* index) {
-  if (task_ == nullptr || next_ >= count_) return false;
+  if (!task_ || next_ >= count_) return false;
   *index = next_++;
   return true;
 }
 
-void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& task) {
+void WorkerPool::run(std::size_t count, std::function<void(std::size_t)> task) {
+  start(count, std::move(task));
+  wait();
+}
+
+void WorkerPool::start(std::size_t count, std::function<void(std::size_t)> task) {
+  wait();
   if (count == 0) return;
   PoolLock lock(mutex_);
-  task_ = &task;
+  task_ = std::move(task);
   count_ = count;
   next_ = 0;
   done_ = 0;
   ++batch_;
   wake_.notify_all();
+}
+
+void WorkerPool::wait() {
+  PoolLock lock(mutex_);
+  if (!task_) return;
+  // Replaced only once every task of its batch has returned.
+  const std::function<void(std::size_t)>* task = &task_;
   for (std::size_t index; takeTask(&index);) {
     lock.unlock();
-    task(index);
+    (*task)(index);
     lock.lock();
     ++done_;
   }
@@ -66,10 +80,10 @@ void WorkerPool::work() {
   PoolLock lock(mutex_);
   std::uint64_t seen = 0;
   for (;;) {
-    while (!stopping_ && (batch_ == seen || task_ == nullptr)) wake_.wait(lock);
+    while (!stopping_ && (batch_ == seen || !task_)) wake_.wait(lock);
     if (stopping_) return;
     seen = batch_;
-    const std::function<void(std::size_t)>* task = task_;
+    const std::function<void(std::size_t)>* task = &task_;
     for (std::size_t index; takeTask(&index);) {
       lock.unlock();
       (*task)(index);

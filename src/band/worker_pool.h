@@ -32,14 +32,21 @@ class WorkerPool {
  public:
   // `threads` in all, the caller's among them: threads - 1 of the pool's own.
   explicit WorkerPool(unsigned threads);
-  ~WorkerPool();
+  ~WorkerPool();  // after the batch begun, if any
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // task(i) for every i below `count`, each once, on any of the threads;
   // returns when all are done. Tasks must not touch each other's data.
-  void run(std::size_t count, const std::function<void(std::size_t)>& task)
+  void run(std::size_t count, std::function<void(std::size_t)> task)
       VARNOLT_BAND_THREAD_ATTRIBUTE(locks_excluded(mutex_));
+  // The same, begun on the pool's own threads, and returned from at once:
+  // the caller goes on with other work (which must not touch the tasks'
+  // data) and joins in at wait(). A batch begun waits for the one before.
+  void start(std::size_t count, std::function<void(std::size_t)> task)
+      VARNOLT_BAND_THREAD_ATTRIBUTE(locks_excluded(mutex_));
+  // Takes the tasks of the batch not yet begun, then waits until all are done.
+  void wait() VARNOLT_BAND_THREAD_ATTRIBUTE(locks_excluded(mutex_));
 
  private:
   void work() VARNOLT_BAND_THREAD_ATTRIBUTE(locks_excluded(mutex_));
@@ -48,8 +55,7 @@ class WorkerPool {
 
   PoolMutex mutex_;
   std::condition_variable_any wake_, finished_;
-  const std::function<void(std::size_t)>* task_ VARNOLT_BAND_THREAD_ATTRIBUTE(guarded_by(mutex_)) =
-      nullptr;
+  std::function<void(std::size_t)> task_ VARNOLT_BAND_THREAD_ATTRIBUTE(guarded_by(mutex_));
   std::size_t count_ VARNOLT_BAND_THREAD_ATTRIBUTE(guarded_by(mutex_)) = 0;
   std::size_t next_ VARNOLT_BAND_THREAD_ATTRIBUTE(guarded_by(mutex_)) = 0;
   std::size_t done_ VARNOLT_BAND_THREAD_ATTRIBUTE(guarded_by(mutex_)) = 0;
