@@ -38,6 +38,21 @@ std::vector<double> autocorrelation(std::span<const float> normalized) {
   return acf;
 }
 
+// The sum of a[i] * b[i], in four running sums: one alone waits on each
+// addition before the next, and the fold's matching spends its time here.
+double dot(std::span<const double> a, std::span<const double> b) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= a.size(); i += 4) {
+    s0 += a[i] * b[i];
+    s1 += a[i + 1] * b[i + 1];
+    s2 += a[i + 2] * b[i + 2];
+    s3 += a[i + 3] * b[i + 3];
+  }
+  for (; i < a.size(); ++i) s0 += a[i] * b[i];
+  return (s0 + s1) + (s2 + s3);
+}
+
 }  // namespace
 
 std::vector<double> findCycles(std::span<const float> normalized) {
@@ -176,9 +191,13 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
           -offset, static_cast<std::ptrdiff_t>(from), static_cast<std::ptrdiff_t>(to)));
       const auto last = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
           n - offset, static_cast<std::ptrdiff_t>(first), static_cast<std::ptrdiff_t>(to)));
-      double score = 0;
-      for (std::size_t b = first; b < last; ++b)
-        score += centred[b] * value(offset + static_cast<std::ptrdiff_t>(b));
+      const double score =
+          last > first
+              ? dot(std::span(centred).subspan(first, last - first),
+                    std::span(values).subspan(
+                        static_cast<std::size_t>(offset + static_cast<std::ptrdiff_t>(first)),
+                        last - first))
+              : 0.0;
       if (score > bestScore) {
         bestScore = score;
         best = shift;
