@@ -55,8 +55,7 @@ struct TwoLevels {
 // would otherwise read as two levels, or lift a line's middle off the bottom.
 struct Fit {
   double atCentre[2] = {0, 0}, slope[2] = {0, 0}, bend = 0, twist = 0;
-  double power[2] = {0, 0};  // each level's power at the centre
-  double spreadDb = 0;       // root mean square of the samples about their level's curve
+  double power[2] = {0, 0};  // each level's power at the centre, once added
   double trend(int level, double t) const {
     return slope[level] * t + bend * t * t + twist * t * t * t;
   }
@@ -88,11 +87,11 @@ void solve(double (&a)[N][N], double (&b)[N]) {
 // Least squares in dB, each sample on its level's curve. Samples bunched at
 // one end of the window say little of a slope, and that little, carried to
 // the centre, would move the level far: slopes and bend are drawn towards
-// flat the less their samples span, and never steeper than a fade. A level's
-// power is the mean of its samples with the trend taken out (a mean in dB
-// would sit below the mean power of noise).
-Fit fitLevels(std::span<const double> t, std::span<const double> db, std::span<const float> power,
-              const std::vector<bool>& upper, const std::vector<bool>& core = {}) {
+// flat the less their samples span, and never steeper than a fade. The
+// samples are all of them, or those of `core`. The curves only: most fits
+// are steps towards a split, and their powers are never asked for.
+Fit fitLevels(std::span<const double> t, std::span<const double> db, const std::vector<bool>& upper,
+              const std::vector<bool>& core = {}) {
   constexpr std::size_t kBend = 4, kTwist = 5;
   // Each row is (level 0: 1, t; level 1: 1, t; both: t^2, t^3): the normal
   // equations are sums of t's powers and of db times them, per level.
@@ -142,27 +141,43 @@ Fit fitLevels(std::span<const double> t, std::span<const double> db, std::span<c
   for (int level = 0; level < 2; ++level)
     fit.slope[level] =
         std::clamp(b[static_cast<std::size_t>(2 * level + 1)], -kSteepestFade, kSteepestFade);
-  double sums[2] = {0, 0}, powers[2] = {0, 0}, squares = 0;
+  double sums[2] = {0, 0};
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (!used(i)) continue;
     const int level = upper[i] ? 1 : 0;
-    const double trend = fit.trend(level, t[i]);
-    sums[level] += db[i] - trend;
-    powers[level] += power[i] * fromDb(-trend);
+    sums[level] += db[i] - fit.trend(level, t[i]);
   }
   for (int level = 0; level < 2; ++level)
-    if (count[level] > 0) {
-      fit.atCentre[level] = sums[level] / count[level];
-      fit.power[level] = powers[level] / count[level];
-    }
+    if (count[level] > 0) fit.atCentre[level] = sums[level] / count[level];
+  return fit;
+}
+
+// Each level's power at the centre, of the samples its curves were fitted
+// to: the mean of their power with the trend taken out (a mean in dB would
+// sit below the mean power of noise).
+void addPowers(Fit& fit, std::span<const double> t, std::span<const float> power,
+               const std::vector<bool>& upper, const std::vector<bool>& core = {}) {
+  double powers[2] = {0, 0}, counts[2] = {0, 0};
   for (std::size_t i = 0; i < t.size(); ++i) {
-    if (!used(i)) continue;
+    if (!core.empty() && !core[i]) continue;
+    const int level = upper[i] ? 1 : 0;
+    powers[level] += power[i] * fromDb(-fit.trend(level, t[i]));
+    counts[level] += 1;
+  }
+  for (int level = 0; level < 2; ++level)
+    if (counts[level] > 0) fit.power[level] = powers[level] / counts[level];
+}
+
+// The root mean square of the samples about their level's curve.
+double spreadOf(const Fit& fit, std::span<const double> t, std::span<const double> db,
+                const std::vector<bool>& upper) {
+  double squares = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
     const int level = upper[i] ? 1 : 0;
     const double miss = db[i] - fit.atCentre[level] - fit.trend(level, t[i]);
     squares += miss * miss;
   }
-  fit.spreadDb = samples > 0 ? std::sqrt(squares / samples) : 0;
-  return fit;
+  return t.empty() ? 0 : std::sqrt(squares / static_cast<double>(t.size()));
 }
 
 // In dB, no lower than a little under the noise nor far under the window's
@@ -192,15 +207,17 @@ struct OneLevel {
 OneLevel oneLevel(std::span<const double> t, std::span<const double> db,
                   std::span<const float> power) {
   const std::vector<bool> all(t.size(), true);
-  OneLevel one{fitLevels(t, db, power, all)};
-  const double spread = one.fit.spreadDb;
-  std::vector<bool> near(t.size());
+  OneLevel one{fitLevels(t, db, all)};
+  const double spread = spreadOf(one.fit, t, db, all);
+  std::vector<bool> near(t.size()), fittedTo;  // fittedTo: the samples of the last fit, if not all
   for (int pass = 0; pass < 2; ++pass) {
     for (std::size_t i = 0; i < t.size(); ++i)
       near[i] = std::abs(db[i] - one.fit.atCentre[1] - one.fit.trend(1, t[i])) < kCoreDb;
     if (std::ranges::count(near, true) == 0) break;
-    one.fit = fitLevels(t, db, power, all, near);
+    one.fit = fitLevels(t, db, all, near);
+    fittedTo = near;
   }
+  addPowers(one.fit, t, power, all, fittedTo);
   double on = 0;
   for (std::size_t i = 0; i < t.size(); ++i)
     if (std::abs(db[i] - one.fit.atCentre[1] - one.fit.trend(1, t[i])) < kOnCurveDb) on += 1;
@@ -222,11 +239,13 @@ TwoLevels splitLevels(std::span<const double> t, std::span<const double> db,
   std::vector<bool> upper(n);
   for (std::size_t i = 0; i < n; ++i) upper[i] = db[i] > threshold;
   Fit fit;
+  std::vector<bool> fittedUpper;  // the split the last fit was made to
   double uppers = 0;
   for (int pass = 0; pass < 8; ++pass) {
     uppers = static_cast<double>(std::ranges::count(upper, true));
     if (uppers == 0 || uppers == static_cast<double>(n)) break;
-    fit = fitLevels(t, db, power, upper);
+    fit = fitLevels(t, db, upper);
+    fittedUpper = upper;
     bool moved = false;
     for (std::size_t i = 0; i < n; ++i) {
       const double middle =
@@ -248,9 +267,12 @@ TwoLevels splitLevels(std::span<const double> t, std::span<const double> db,
     const int level = upper[i] ? 1 : 0;
     core[i] = std::abs(db[i] - fit.atCentre[level] - fit.trend(level, t[i])) < kCoreDb;
   }
-  if (const Fit again = fitLevels(t, db, power, upper, core);
-      again.power[0] > 0 && again.power[1] > 0)
+  Fit again = fitLevels(t, db, upper, core);
+  addPowers(again, t, power, upper, core);
+  if (again.power[0] > 0 && again.power[1] > 0)
     fit = again;
+  else
+    addPowers(fit, t, power, fittedUpper);
   // The curves found, each level's power is the mean of the samples on its
   // side of their middle in power, not in dB: a tone's edges, tens of dB
   // above a clean silence, would otherwise pull its keyed level down.
