@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "listen/baseband.h"
+#include "listen/select_near.h"
 #include "listen/spectrum.h"
 
 namespace varnolt::listen {
@@ -95,7 +97,9 @@ double Tracker::frame(std::span<const float> power) {
   // Every other bin is enough for the band's median, and costs half.
   neighbours_.clear();
   for (std::size_t b = lowestBin(); b <= highestBin(); b += 2) neighbours_.push_back(power[b]);
-  const double now = medianOf(neighbours_);
+  // Near last frame's: frames overlap nine tenths.
+  const double now = bandMedian_ =
+      neighbours_.empty() ? 0 : selectNear(neighbours_, neighbours_.size() / 2, bandMedian_);
   // The average's median moves slowly: it is taken again at every look.
   if (frames_ <= kUpdateFrames || frames_ % kUpdateFrames == 1) {
     neighbours_.clear();

@@ -67,7 +67,8 @@ class Tracker {
   std::size_t historyAt_ = 0;
   long long frames_ = 0;
   double gain_ = 1, frameGain_ = 0;
-  double usual_ = 0;  // the average's median over the band
+  double usual_ = 0;      // the average's median over the band
+  float bandMedian_ = 0;  // the last frame's
   int crashFrames_ = 0;
   int nextId_ = 1;
   bool anyTrack_ = false;
