@@ -148,6 +148,21 @@ TEST(Listener, HearsTheNegativesCarrierUnderAFillingDash) {
   EXPECT_EQ(report.signals[0].idents.front(), "NF=");
 }
 
+// A slow beacon 12 dB under the noise in 2.5 kHz: through the wide band the
+// noise cuts its elements short, and the fold reads a fast, unsure E.
+// Beacons key slowly: through a slow beacon's band it reads.
+TEST(Listener, ReadsAFaintBeaconThroughASlowBeaconsBand) {
+  synth::Beacon b = beacon("DFM", false, false, 1200, 8);
+  b.startFraction = 0.3;
+  b.jitter = 0.04;
+  synth::Recording recording{8000, 40, -12, 6, {b}};
+  const ListenReport report =
+      listen(synth::render(builtInMorseTable(), recording), recording.sampleRate);
+  ASSERT_EQ(report.signals.size(), 1u);
+  EXPECT_EQ(report.signals[0].polarity, Polarity::kPositive);
+  EXPECT_EQ(report.signals[0].heard, "DFM");
+}
+
 TEST(Listener, SilenceIsNoTone) {
   const ListenReport report = listen(std::vector<float>(8000 * 10, 0.0f), 8000);
   EXPECT_DOUBLE_EQ(report.seconds, 10.0);
