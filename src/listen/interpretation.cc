@@ -116,7 +116,7 @@ struct Candidate {
 };
 
 Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool positive,
-                  const Unit& unit, const MorseTable& table, bool carrierInSilence) {
+                  const Unit& unit, const MorseTable& table, SilenceCarrier carrierInSilence) {
   Candidate out;
   out.fill = fill;
   const std::size_t n = runs.size();
@@ -263,7 +263,8 @@ Candidate readCut(std::span<const Run> runs, std::size_t cut, bool fill, bool po
   score += 0.7 * std::clamp(std::log(gapLength / std::max(longestInside, 1e-9)), -2.0, 2.0);
   if (fill) score -= kFillingDash;
   if (daid) score -= 0.2;
-  if (!positive) score += carrierInSilence ? 2.5 : -kNegativeWithoutCarrier;
+  if (!positive)
+    score += carrierInSilence == SilenceCarrier::kClear ? 2.5 : -kNegativeWithoutCarrier;
 
   reading.polarity = positive ? Polarity::kPositive : Polarity::kNegative;
   reading.keying = keying;
@@ -340,10 +341,27 @@ double trainerFit(std::span<const Run> runs, std::string_view ident, bool negati
   return std::exp(-(best / kTrainerFitSpread) * (best / kTrainerFitSpread));
 }
 
+// A dash that fills the gap read one way is the gap of the other polarity
+// read the other way, run for run: the likeliest reading of the other
+// polarity than `of`'s, where either is read with a filling dash.
+std::optional<std::size_t> mirrorOf(const std::vector<Candidate>& candidates, std::size_t of) {
+  std::optional<std::size_t> mirror;
+  const Candidate& own = candidates[of];
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const Candidate& c = candidates[k];
+    if (c.interpretation.reading.polarity == own.interpretation.reading.polarity ||
+        !(c.fill || own.fill))
+      continue;
+    if (!mirror || c.interpretation.score > candidates[*mirror].interpretation.score) mirror = k;
+  }
+  return mirror;
+}
+
 }  // namespace
 
 std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Unit& unit,
-                                             const MorseTable& table, bool carrierInSilence) {
+                                             const MorseTable& table,
+                                             SilenceCarrier carrierInSilence) {
   const std::size_t n = runs.size();
   if (n < 2) return std::nullopt;
   std::vector<Candidate> candidates;
@@ -387,6 +405,13 @@ std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Un
   std::size_t best = 0;
   for (std::size_t k = 1; k < candidates.size(); ++k)
     if (candidates[k].interpretation.score > candidates[best].interpretation.score) best = k;
+  // A positive's silences hold no carrier: where the runs read as well the
+  // negative's way, a carrier heard in them makes it the negative. The runs
+  // still say no more of it than they did.
+  if (const std::optional<std::size_t> mirror = mirrorOf(candidates, best);
+      mirror && carrierInSilence != SilenceCarrier::kNone &&
+      candidates[best].interpretation.reading.polarity == Polarity::kPositive)
+    best = *mirror;
   Interpretation result = candidates[best].interpretation;
   double runnerUp = -1e9;
   for (const Candidate& c : candidates)
@@ -394,14 +419,9 @@ std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Un
         c.interpretation.reading.polarity != result.reading.polarity)
       runnerUp = std::max(runnerUp, c.interpretation.score);
   result.lead = result.score - runnerUp;
-  // A dash that fills the gap read one way is the gap of the other polarity
-  // read the other way, run for run: where both readings come near, the
-  // cycle says little of which it is.
-  double mirror = -1e9;
-  for (const Candidate& c : candidates)
-    if (c.interpretation.reading.polarity != result.reading.polarity &&
-        (c.fill || candidates[best].fill))
-      mirror = std::max(mirror, c.interpretation.score);
+  // Where both readings come near, the cycle says little of which it is.
+  const std::optional<std::size_t> mirrorIndex = mirrorOf(candidates, best);
+  const double mirror = mirrorIndex ? candidates[*mirrorIndex].interpretation.score : -1e9;
   result.polaritySureness =
       std::clamp(kLeastSureness + (1 - kLeastSureness) * (result.score - mirror) / kClearOfMirror,
                  kLeastSureness, 1.0);

@@ -26,9 +26,17 @@ struct Interpretation {
   double polaritySureness = 1;
 };
 
-// `runs`: one cycle, circular. `carrierInSilence`: the silences keep a carrier
-// well above the noise, as a negative beacon's do.
+// What the silences of a keyed tone hold: a negative beacon's carrier drops
+// for its marks but seldom to nothing, a positive's silences hold noise alone.
+enum class SilenceCarrier {
+  kNone,   // nothing heard above the noise: a positive's, or a deep negative's
+  kFaint,  // the silences' middles hold a carrier clearly above the noise
+  kClear,  // even the deepest silences hold it well above the noise
+};
+
+// `runs`: one cycle, circular.
 std::optional<Interpretation> interpretCycle(std::span<const Run> runs, const Unit& unit,
-                                             const MorseTable& table, bool carrierInSilence);
+                                             const MorseTable& table,
+                                             SilenceCarrier carrierInSilence);
 
 }  // namespace varnolt::listen

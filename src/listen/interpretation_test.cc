@@ -51,7 +51,7 @@ class ReadsTheCycle : public testing::TestWithParam<CycleCase> {};
 TEST_P(ReadsTheCycle, AsItsIdentAndPolarity) {
   const CycleCase& c = GetParam();
   const std::optional<Interpretation> i =
-      interpretCycle(cycleOf(c.runs), unit(), builtInMorseTable(), false);
+      interpretCycle(cycleOf(c.runs), unit(), builtInMorseTable(), SilenceCarrier::kNone);
   ASSERT_TRUE(i.has_value());
   if (c.ident != nullptr) {
     EXPECT_EQ(i->ident, c.ident);
@@ -92,12 +92,31 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr, true}),
     [](const testing::TestParamInfo<CycleCase>& p) { return std::string(p.param.name); });
 
+// A carrier heard in the silences: of two readings that key the same runs,
+// the negative's, and no surer of its polarity than the runs are.
+TEST(Interpretation, ACarrierInTheSilencesReadsTheNegative) {
+  struct Mirrored {
+    const char* runs;
+    const char* negative;
+  };
+  for (const Mirrored& m : {Mirrored{"s20 T3 s3 T1 s1 T3 s1 T1 s1 T1 s3 T1 s1 T3", "NF="},
+                            Mirrored{"T17 s3 T3 s1 T1 s1 T1 s1 T1 s3", "TV"}}) {
+    SCOPED_TRACE(m.runs);
+    const std::optional<Interpretation> i =
+        interpretCycle(cycleOf(m.runs), unit(), builtInMorseTable(), SilenceCarrier::kFaint);
+    ASSERT_TRUE(i.has_value());
+    EXPECT_EQ(i->reading.polarity, Polarity::kNegative);
+    EXPECT_EQ(i->ident, m.negative);
+    EXPECT_LT(i->polaritySureness, 1);
+  }
+}
+
 // A negative faded out through most of a repetition: seconds of silence no
 // DAID lasts, then the gap's tone, its ident, and the next gap's tone. Read
 // as anything, it is not a DAID.
 TEST(Interpretation, SilenceLongerThanADaidIsNone) {
-  const std::optional<Interpretation> i =
-      interpretCycle(cycleOf("s80 T14 s3 T1 s1 T1 s3 T14"), unit(), builtInMorseTable(), false);
+  const std::optional<Interpretation> i = interpretCycle(
+      cycleOf("s80 T14 s3 T1 s1 T1 s3 T14"), unit(), builtInMorseTable(), SilenceCarrier::kNone);
   if (i.has_value()) {
     EXPECT_FALSE(i->ident.ends_with('=')) << i->ident;
   }

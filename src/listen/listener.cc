@@ -48,6 +48,7 @@ constexpr double kHarmonicShare = 0.02;
 constexpr double kFaintestDb = -15;  // in 2.5 kHz: well below the faintest beacon read
 constexpr double kNarrowBelowWpm = 10, kNarrowestHz = 10;
 constexpr double kClearWithoutNarrowing = 0.9;  // a reading this clear gains nothing by it
+constexpr double kUnsureOfSpeed = 0.3, kFasterThanBeacons = 15, kSlowBeaconWpm = 7;
 
 bool sameReading(const HeardSignal& a, const HeardSignal& b) {
   return a.polarity == b.polarity && a.heard == b.heard;
@@ -98,6 +99,16 @@ struct PieceReading {
   std::string recentKeying;
 };
 
+// The speed whose band a reading is read again through, 0 for none: its
+// own when slow; a slow beacon's when it is unsure and far faster than
+// beacons key, as a faint beacon's is when noise cuts its elements short.
+double narrowingWpm(const HeardSignal& signal) {
+  if (signal.confidence >= kClearWithoutNarrowing) return 0;
+  if (signal.wpm < kNarrowBelowWpm) return signal.wpm;
+  if (signal.confidence < kUnsureOfSpeed && signal.wpm >= kFasterThanBeacons) return kSlowBeaconWpm;
+  return 0;
+}
+
 // One piece of a track read: the samples it spans brought down at its pitch.
 PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
                        const MorseTable& table, bool recentKeying) {
@@ -130,12 +141,10 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
                                  table, recentKeying);
   // A slow beacon is read again through a band matched to its speed, which
   // lets less noise in; the clearer reading is kept.
-  if (reading.signal && reading.signal->wpm < kNarrowBelowWpm &&
-      reading.signal->confidence < kClearWithoutNarrowing) {
+  if (const double wpm = reading.signal ? narrowingWpm(*reading.signal) : 0; wpm > 0) {
     // To the half hertz: the filters for a few bands are kept, not made anew.
-    const double band = std::round(2 * std::max(kNarrowestHz, kWideBandHz * reading.signal->wpm /
-                                                                  kNarrowBelowWpm)) /
-                        2;
+    const double band =
+        std::round(2 * std::max(kNarrowestHz, kWideBandHz * wpm / kNarrowBelowWpm)) / 2;
     ToneReading narrow =
         readTone(baseband(samples, kWorkingRate, pitch, band), pitch, search.noiseDensity, table);
     if (narrow.signal && narrow.signal->confidence >= reading.signal->confidence)

@@ -129,6 +129,40 @@ TEST(Listener, HoldsThroughFadingAtAnotherRate) {
   EXPECT_EQ(report.signals[0].heard, "VINI=");
 }
 
+// A negative's long dash that fills the gap, a letter space either side,
+// keys the same runs as a positive ident with a silent gap (NF= as TLA).
+// Its carrier, down only 13 dB for its marks, sits under the noise in the
+// deepest of them but clearly above it through the middles of the silences:
+// no positive's silences hold that.
+TEST(Listener, HearsTheNegativesCarrierUnderAFillingDash) {
+  synth::Beacon b = beacon("NF", true, true, 1180, 6);
+  b.negativeDepthDb = 13;
+  b.daidSeconds = 1.6;
+  b.gapSeconds = b.daidSeconds + 6 * 1.2 / b.wpm;
+  synth::Recording recording{8000, 45, 0, 9, {b}};
+  const ListenReport report =
+      listen(synth::render(builtInMorseTable(), recording), recording.sampleRate);
+  ASSERT_EQ(report.signals.size(), 1u);
+  EXPECT_EQ(report.signals[0].polarity, Polarity::kNegative);
+  ASSERT_FALSE(report.signals[0].idents.empty());
+  EXPECT_EQ(report.signals[0].idents.front(), "NF=");
+}
+
+// A slow beacon 12 dB under the noise in 2.5 kHz: through the wide band the
+// noise cuts its elements short, and the fold reads a fast, unsure E.
+// Beacons key slowly: through a slow beacon's band it reads.
+TEST(Listener, ReadsAFaintBeaconThroughASlowBeaconsBand) {
+  synth::Beacon b = beacon("DFM", false, false, 1200, 8);
+  b.startFraction = 0.3;
+  b.jitter = 0.04;
+  synth::Recording recording{8000, 40, -12, 6, {b}};
+  const ListenReport report =
+      listen(synth::render(builtInMorseTable(), recording), recording.sampleRate);
+  ASSERT_EQ(report.signals.size(), 1u);
+  EXPECT_EQ(report.signals[0].polarity, Polarity::kPositive);
+  EXPECT_EQ(report.signals[0].heard, "DFM");
+}
+
 TEST(Listener, SilenceIsNoTone) {
   const ListenReport report = listen(std::vector<float>(8000 * 10, 0.0f), 8000);
   EXPECT_DOUBLE_EQ(report.seconds, 10.0);

@@ -30,7 +30,12 @@ constexpr std::size_t kMisfitSmooth =
 constexpr double kSteadyShare = 0.3;  // keyed contrast below this share of the level: no keying
 constexpr double kNoiseBandHz = 2500;
 constexpr double kCarrierOverNoise = 3;
-constexpr std::size_t kMostCycles = 5;  // cycle lengths tried, likeliest first
+// Noise alone has a median power of about 0.8 of its mean, and a positive
+// beacon's silences hold nothing else: half as much again as the mean is a
+// carrier, a negative's.
+constexpr double kSilenceCarrierOverNoise = 1.5;
+constexpr std::size_t kToneReachFrames = 10;  // 50 ms
+constexpr std::size_t kMostCycles = 5;        // cycle lengths tried, likeliest first
 constexpr std::size_t kRecentUnits = 60;
 constexpr double kTrainerFitLead = 0.3;
 // A repetition that keys this like the fold (their correlation) was heard;
@@ -215,7 +220,7 @@ struct FoldedReading {
 // Read from the repetitions folded over one cycle.
 std::optional<FoldedReading> readFolded(std::span<const float> normalized,
                                         std::span<const float> weight, double cycle,
-                                        const MorseTable& table, bool carrierInSilence) {
+                                        const MorseTable& table, SilenceCarrier carrierInSilence) {
   const Fold rough = foldCycles(normalized, weight, cycle, 0);  // the cycle refined already
   const std::optional<Measured> first = measure(rough.profile, true);
   if (!first) return std::nullopt;
@@ -360,6 +365,29 @@ std::string recentKeyingOf(std::span<const float> normalized) {
   return line.size() > kRecentUnits ? line.substr(line.size() - kRecentUnits) : line;
 }
 
+// The median power of the silences' middles, each frame this far from a
+// tone: the filter's rise and the smoothing carry a tone's power that far
+// into the silence beside it. 0 when no silence is that long.
+double silenceMiddles(std::span<const float> smooth, std::span<const float> normalized) {
+  std::vector<float> middles;
+  const std::size_t n = normalized.size();
+  for (std::size_t i = kEdgeFrames; i + kEdgeFrames < n;) {
+    if (normalized[i] >= 0.5f) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end + kEdgeFrames < n && normalized[end] < 0.5f) ++end;
+    for (std::size_t k = i + kToneReachFrames; k + kToneReachFrames < end; ++k)
+      middles.push_back(smooth[k]);
+    i = end;
+  }
+  if (middles.empty()) return 0;
+  const auto middle = middles.begin() + static_cast<std::ptrdiff_t>(middles.size() / 2);
+  std::ranges::nth_element(middles, middle);
+  return *middle;
+}
+
 }  // namespace
 
 ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
@@ -374,17 +402,22 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
     out.steady = true;
     return out;
   }
-  // A negative beacon's carrier drops for its marks but seldom to nothing.
-  // Even its deepest silences hold it above the noise.
-  std::vector<float> quiet = smooth;
-  std::ranges::nth_element(quiet, quiet.begin() + static_cast<std::ptrdiff_t>(quiet.size() / 20));
-  const double noise = noiseDensity / 2 * tone.noiseBandwidthHz;
-  const bool carrierInSilence = quiet[quiet.size() / 20] > kCarrierOverNoise * noise;
   std::vector<float> normalized(power.size()), weight(power.size());
   for (std::size_t i = 0; i < power.size(); ++i) {
     normalized[i] = (power[i] - levels.low[i]) / levels.contrast[i];
     weight[i] = levels.contrast[i] * levels.contrast[i];
   }
+  // A negative beacon's carrier drops for its marks but seldom to nothing.
+  // Even its deepest silences may hold it well above the noise; where they
+  // do not, the middles of its silences still hold it clearly above.
+  std::vector<float> quiet = smooth;
+  std::ranges::nth_element(quiet, quiet.begin() + static_cast<std::ptrdiff_t>(quiet.size() / 20));
+  const double noise = noiseDensity / 2 * tone.noiseBandwidthHz;
+  const SilenceCarrier carrierInSilence =
+      quiet[quiet.size() / 20] > kCarrierOverNoise * noise ? SilenceCarrier::kClear
+      : silenceMiddles(smooth, normalized) > kSilenceCarrierOverNoise * noise
+          ? SilenceCarrier::kFaint
+          : SilenceCarrier::kNone;
   // The first and last frames hold the filter's start and end, not the beacon.
   for (std::size_t i = 0; i < std::min(kEdgeFrames, power.size()); ++i)
     weight[i] = weight[power.size() - 1 - i] = 0;
