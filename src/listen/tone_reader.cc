@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <cstdio>
-#include <cstdlib>
 
 #include "listen/cycle.h"
 #include "listen/interpretation.h"
@@ -466,32 +464,6 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   }
   std::optional<HeardSignal> signal;
   Levels final = levels;
-  if (chosen && std::getenv("VDBG")) {
-    double k = 0, kn = 0, u = 0, un = 0;
-    std::vector<float> us;
-    for (std::size_t i = 0; i < smooth.size(); ++i) if (chosen->keyed[i] == kUnkeyed) us.push_back(smooth[i]);
-    std::ranges::sort(us);
-    {
-      std::vector<float> e;
-      const std::size_t m = 10;
-      for (std::size_t i = m + kEdgeFrames; i + m + kEdgeFrames < smooth.size(); ++i) {
-        bool ok = true;
-        for (std::size_t j = i - m; j <= i + m && ok; ++j) ok = normalized[j] < 0.5f;
-        if (ok) e.push_back(smooth[i]);
-      }
-      std::ranges::sort(e);
-      std::fprintf(stderr, "DBGE %.2f\n", e.empty() ? 0.0 : e[e.size()/2]/noise);
-    }
-    std::fprintf(stderr, "DBGU med=%.3g q25=%.3g ratio=%.2f\n", us.empty()?0.0:us[us.size()/2], us.empty()?0.0:us[us.size()/4], us.empty()?0.0:us[us.size()/2]/noise);
-    for (std::size_t i = 0; i < smooth.size(); ++i) {
-      if (chosen->keyed[i] == kKeyed) k += smooth[i], ++kn;
-      if (chosen->keyed[i] == kUnkeyed) u += smooth[i], ++un;
-    }
-    std::fprintf(stderr, "DBG pitch %.0f %s %s pol=%d conf=%.2f sure=%.2f cis=%d noise=%.3g quiet=%.3g keyed=%.3g unkeyed=%.3g high=%.3g cycle=%.1f\n",
-      pitchHz, chosen->signal.heard.c_str(), chosen->signal.keying.c_str(), (int)chosen->signal.polarity,
-      chosen->signal.confidence, chosen->signal.polaritySureness, carrierInSilence, noise, quiet[quiet.size()/20],
-      k/kn, u/un, levels.highLevel, chosenCycle/kEnvelopeRate);
-  }
   if (chosen) {
     signal = std::move(chosen->signal);
     Levels again = levelsFromStates(smooth, chosen->keyed);
