@@ -94,9 +94,21 @@ struct Steady {
 
 struct PieceReading {
   std::optional<HeardSignal> signal;
+  double keyedFromSeconds = 0, keyedToSeconds = 0;  // as ToneReading has them, in the recording
   bool steady = false;
   std::string recentKeying;
 };
+
+// A signal read from a piece, or from part of one, and how far its keying
+// went on beyond its times.
+struct ReadSignal {
+  HeardSignal signal;
+  double keyedFromSeconds = 0, keyedToSeconds = 0;
+};
+
+ReadSignal readSignalOf(PieceReading&& r) {
+  return {std::move(*r.signal), r.keyedFromSeconds, r.keyedToSeconds};
+}
 
 // One piece of a track read: the samples it spans brought down at its pitch.
 PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
@@ -118,7 +130,7 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
       recent.between(from, first + static_cast<long long>(end - begin) * hop +
                                static_cast<long long>(Spectrum::kWindow));
   if (samples.size() < 2 * kWorkingRate) return out;
-  double pitch = piece.pitchSum / static_cast<double>(piece.envelope.size());
+  double pitch = piece.meanPitchHz();
   // The pitch measured again, finer, in the piece's own spectrum.
   const ToneSearch search = findTones(samples, kWorkingRate);
   for (const Tone& tone : search.tones)
@@ -138,8 +150,11 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
                         2;
     ToneReading narrow =
         readTone(baseband(samples, kWorkingRate, pitch, band), pitch, search.noiseDensity, table);
-    if (narrow.signal && narrow.signal->confidence >= reading.signal->confidence)
+    if (narrow.signal && narrow.signal->confidence >= reading.signal->confidence) {
       reading.signal = std::move(narrow.signal);
+      reading.keyedFromSeconds = narrow.keyedFromSeconds;
+      reading.keyedToSeconds = narrow.keyedToSeconds;
+    }
   }
   out.steady = reading.steady;
   out.recentKeying = std::move(reading.recentKeying);
@@ -152,6 +167,8 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
   signal.firstSeconds += start;
   signal.lastSeconds += start;
   signal.keyingStartSeconds = signal.firstSeconds;
+  out.keyedFromSeconds = reading.keyedFromSeconds + start;
+  out.keyedToSeconds = reading.keyedToSeconds + start;
   signal.driftHz = piece.highestHz - piece.lowestHz;
   out.signal = std::move(signal);
   return out;
@@ -170,8 +187,8 @@ TrackFrames stretchOf(const TrackFrames& piece, std::size_t from, std::size_t to
   stretch.startFrame = piece.startFrame + static_cast<double>(from);
   stretch.envelope.assign(piece.envelope.begin() + static_cast<std::ptrdiff_t>(from),
                           piece.envelope.begin() + static_cast<std::ptrdiff_t>(to));
-  stretch.pitchSum =
-      piece.pitchSum / static_cast<double>(piece.envelope.size()) * static_cast<double>(to - from);
+  stretch.pitchHz.assign(piece.pitchHz.begin() + static_cast<std::ptrdiff_t>(from),
+                         piece.pitchHz.begin() + static_cast<std::ptrdiff_t>(to));
   stretch.lowestHz = piece.lowestHz;
   stretch.highestHz = piece.highestHz;
   stretch.heardFrom = std::clamp(piece.heardFrom, from, to) - from;
@@ -232,27 +249,44 @@ Parts partsOf(const TrackFrames& piece, const HeardSignal& signal) {
 // A piece read in halves, each kept where it is sure. Halves that read one
 // ident, with or without its long dash, are one beacon whose fold was
 // unsure: the surer half names it.
-std::vector<HeardSignal> halvesOf(const TrackFrames& piece, const RecentSamples& recent,
-                                  const MorseTable& table) {
+std::vector<ReadSignal> halvesOf(const TrackFrames& piece, const RecentSamples& recent,
+                                 const MorseTable& table) {
   const std::size_t middle = (piece.heardFrom + piece.heardTo) / 2;
-  std::vector<HeardSignal> halves;
+  std::vector<ReadSignal> halves;
   for (const TrackFrames& half :
        {stretchOf(piece, 0, middle), stretchOf(piece, middle, piece.envelope.size())}) {
     PieceReading r = readPiece(half, recent, table, false);
-    if (sureBesides(r)) halves.push_back(std::move(*r.signal));
+    if (sureBesides(r)) halves.push_back(readSignalOf(std::move(r)));
   }
   const auto bare = [](std::string heard) {
     std::erase(heard, '=');
     return heard;
   };
-  if (halves.size() == 2 && halves[0].polarity == halves[1].polarity &&
-      bare(halves[0].heard) == bare(halves[1].heard)) {
-    HeardSignal surer = halves[0].confidence >= halves[1].confidence ? halves[0] : halves[1];
-    surer.firstSeconds = halves[0].firstSeconds;
-    surer.lastSeconds = halves[1].lastSeconds;
+  if (halves.size() == 2 && halves[0].signal.polarity == halves[1].signal.polarity &&
+      bare(halves[0].signal.heard) == bare(halves[1].signal.heard)) {
+    ReadSignal surer =
+        halves[0].signal.confidence >= halves[1].signal.confidence ? halves[0] : halves[1];
+    surer.signal.firstSeconds = halves[0].signal.firstSeconds;
+    surer.signal.lastSeconds = halves[1].signal.lastSeconds;
+    surer.keyedFromSeconds = halves[0].keyedFromSeconds;
+    surer.keyedToSeconds = halves[1].keyedToSeconds;
     return {surer};
   }
   return halves;
+}
+
+// The signals read from one piece, in time order, each stretched as far as
+// its keying went on, never into another's time.
+void stretchToKeyed(std::vector<ReadSignal>& signals) {
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    const double earliest = i > 0 ? signals[i - 1].signal.lastSeconds : signals[i].keyedFromSeconds;
+    const double latest =
+        i + 1 < signals.size() ? signals[i + 1].signal.firstSeconds : signals[i].keyedToSeconds;
+    HeardSignal& signal = signals[i].signal;
+    signal.firstSeconds =
+        std::min(signal.firstSeconds, std::max(earliest, signals[i].keyedFromSeconds));
+    signal.lastSeconds = std::max(signal.lastSeconds, std::min(latest, signals[i].keyedToSeconds));
+  }
 }
 
 }  // namespace
@@ -298,7 +332,7 @@ struct Listener::State {
       if (!reading.recentKeying.empty()) recentKeying = reading.recentKeying;
       if (reading.steady) {
         const double from = piece.startFrame / kEnvelopeRate;
-        steady.push_back({piece.pitchSum / static_cast<double>(piece.envelope.size()), from,
+        steady.push_back({piece.meanPitchHz(), from,
                           from + static_cast<double>(piece.envelope.size()) / kEnvelopeRate});
       }
       if (reading.signal) {
@@ -309,23 +343,25 @@ struct Listener::State {
         if (parts.own) {
           PieceReading own = readPiece(*parts.own, recent, table, false);
           if (own.signal && own.signal->confidence > reading.signal->confidence)
-            reading.signal = std::move(own.signal);
+            reading = std::move(own);
         }
-        std::vector<HeardSignal> signals{*reading.signal};
+        std::vector<ReadSignal> signals{readSignalOf(std::move(reading))};
         for (const Besides& stretch : parts.besides) {
           PieceReading other = readPiece(stretch.whole, recent, table, false);
           if (settings.oneAfterAnother && !sureBesides(other) && stretch.clear)
             other = readPiece(*stretch.clear, recent, table, false);
-          if (sureBesides(other)) signals.push_back(std::move(*other.signal));
+          if (sureBesides(other)) signals.push_back(readSignalOf(std::move(other)));
         }
         // An unsure reading of a long stretch may be two beacons at one
         // pitch, one after the other, folded over each other's cycle.
-        if (settings.oneAfterAnother && signals.size() == 1 && signals.front().confidence < kSure &&
+        if (settings.oneAfterAnother && signals.size() == 1 &&
+            signals.front().signal.confidence < kSure &&
             piece.heardTo >= piece.heardFrom + 2 * kHalfFrames)
-          if (std::vector<HeardSignal> halves = halvesOf(piece, recent, table); !halves.empty())
+          if (std::vector<ReadSignal> halves = halvesOf(piece, recent, table); !halves.empty())
             signals = std::move(halves);
-        std::ranges::sort(signals, {}, &HeardSignal::firstSeconds);
-        for (HeardSignal& signal : signals) add(piece.id, std::move(signal));
+        std::ranges::sort(signals, {}, [](const ReadSignal& r) { return r.signal.firstSeconds; });
+        stretchToKeyed(signals);
+        for (ReadSignal& r : signals) add(piece.id, std::move(r.signal));
       }
     }
     if (piece.ended) {

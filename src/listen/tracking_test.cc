@@ -27,6 +27,7 @@ struct Keyed {
   bool negative = false;
   double pitchHz = 800;
   double from = 0, to = 1e9;  // seconds the beacon is on
+  double phaseSeconds = 0;    // how far into its cycle it comes on
 };
 
 // White noise at `snrDb` (in 2.5 kHz) of a 0.3 tone, and the beacons.
@@ -42,7 +43,7 @@ std::vector<float> recording(double seconds, const std::vector<Keyed>& beacons, 
     for (std::size_t i = 0; i < out.size(); ++i) {
       const double t = static_cast<double>(i) / kRate;
       if (t < b.from || t >= b.to) continue;
-      const double x = std::fmod(t - b.from, cycle);
+      const double x = std::fmod(t - b.from + b.phaseSeconds, cycle);
       const auto unit = static_cast<std::size_t>(x / b.unitSeconds);
       bool key = unit < b.units.size() && b.units[unit] == '_';
       if (b.negative) key = !key;
@@ -177,6 +178,38 @@ INSTANTIATE_TEST_SUITE_P(
                     OneAfterAnotherCase{"InOnePiece", 30, 31, 800, 75},
                     OneAfterAnotherCase{"ThirtyHertzApart", 30, 30, 830, 75}),
     [](const testing::TestParamInfo<OneAfterAnotherCase>& p) { return std::string(p.param.name); });
+
+// A beacon that comes on in the middle of its ident and goes in the middle
+// of another, with a long gap: heard from when it came on to when it went,
+// not only from its first whole repetition to its last.
+struct ComesAndGoesCase {
+  const char* name;
+  bool negative;
+  double phaseSeconds;
+};
+
+class ComesAndGoes : public testing::TestWithParam<ComesAndGoesCase> {};
+
+TEST_P(ComesAndGoes, IsHeardWhileItIsOn) {
+  const ComesAndGoesCase& c = GetParam();
+  const ListenReport report =
+      listen(recording(60, {{kKrt, 0.15, 6, c.negative, 800, 10, 50, c.phaseSeconds}}));
+  ASSERT_EQ(report.signals.size(), 1u);
+  const HeardSignal& s = report.signals[0];
+  EXPECT_EQ(s.polarity, c.negative ? Polarity::kNegative : Polarity::kPositive);
+  ASSERT_FALSE(s.idents.empty());
+  EXPECT_EQ(s.idents.front(), "KRT");
+  EXPECT_NEAR(s.firstSeconds, 10, 2);
+  EXPECT_NEAR(s.lastSeconds, 50, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Beacons, ComesAndGoes,
+                         testing::Values(ComesAndGoesCase{"Positive", false, 2},
+                                         ComesAndGoesCase{"Negative", true, 2},
+                                         ComesAndGoesCase{"NegativeInItsGap", true, 6}),
+                         [](const testing::TestParamInfo<ComesAndGoesCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // Two negative beacons one after the other, 6 Hz apart, at 6 dB: one piece
 // of one track, whose fold over either cycle is unsure; read in halves, each
