@@ -248,9 +248,10 @@ Parts partsOf(const TrackFrames& piece, const HeardSignal& signal) {
 
 // A piece read in halves, each kept where it is sure. Halves that read one
 // ident, with or without its long dash, are one beacon whose fold was
-// unsure: the surer half names it.
-std::vector<ReadSignal> halvesOf(const TrackFrames& piece, const RecentSamples& recent,
-                                 const MorseTable& table) {
+// unsure: the surer half names it. So is a lone sure half that reads as
+// the whole piece did: the whole's times are that beacon's, not the half's.
+std::vector<ReadSignal> halvesOf(const TrackFrames& piece, const ReadSignal& whole,
+                                 const RecentSamples& recent, const MorseTable& table) {
   const std::size_t middle = (piece.heardFrom + piece.heardTo) / 2;
   std::vector<ReadSignal> halves;
   for (const TrackFrames& half :
@@ -271,6 +272,14 @@ std::vector<ReadSignal> halvesOf(const TrackFrames& piece, const RecentSamples& 
     surer.keyedFromSeconds = halves[0].keyedFromSeconds;
     surer.keyedToSeconds = halves[1].keyedToSeconds;
     return {surer};
+  }
+  if (halves.size() == 1 && halves[0].signal.polarity == whole.signal.polarity &&
+      bare(halves[0].signal.heard) == bare(whole.signal.heard)) {
+    ReadSignal& half = halves[0];
+    half.signal.firstSeconds = std::min(half.signal.firstSeconds, whole.signal.firstSeconds);
+    half.signal.lastSeconds = std::max(half.signal.lastSeconds, whole.signal.lastSeconds);
+    half.keyedFromSeconds = std::min(half.keyedFromSeconds, whole.keyedFromSeconds);
+    half.keyedToSeconds = std::max(half.keyedToSeconds, whole.keyedToSeconds);
   }
   return halves;
 }
@@ -357,7 +366,8 @@ struct Listener::State {
         if (settings.oneAfterAnother && signals.size() == 1 &&
             signals.front().signal.confidence < kSure &&
             piece.heardTo >= piece.heardFrom + 2 * kHalfFrames)
-          if (std::vector<ReadSignal> halves = halvesOf(piece, recent, table); !halves.empty())
+          if (std::vector<ReadSignal> halves = halvesOf(piece, signals.front(), recent, table);
+              !halves.empty())
             signals = std::move(halves);
         std::ranges::sort(signals, {}, [](const ReadSignal& r) { return r.signal.firstSeconds; });
         stretchToKeyed(signals);

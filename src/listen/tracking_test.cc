@@ -228,6 +228,26 @@ TEST(Tracking, TwoNegativeBeaconsInOnePieceAreEachNamed) {
   EXPECT_TRUE(named("UWR"));
 }
 
+// A negative beacon that comes in faint, far below its later strength: its
+// piece's fold is unsure and only the later half reads surely on its own,
+// as the whole did; the beacon was there all along.
+TEST(Tracking, ABeaconFaintAtFirstIsHeardFromItsStart) {
+  const std::string q = "___ ___ _ ___";
+  constexpr double kSnrDb = 6;
+  std::vector<float> samples = recording(60, {{q, 0.15, 4, true, 1467, 1, 46}}, kSnrDb, 7);
+  const std::vector<float> noise = recording(60, {}, kSnrDb, 7);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(23 * kRate); ++i)
+    samples[i] = noise[i] + 0.25f * (samples[i] - noise[i]);
+  const ListenReport report = listen(samples);
+  ASSERT_EQ(report.signals.size(), 1u);
+  const HeardSignal& s = report.signals[0];
+  EXPECT_EQ(s.polarity, Polarity::kNegative);
+  ASSERT_FALSE(s.idents.empty());
+  EXPECT_EQ(s.idents.front(), "Q");
+  EXPECT_LT(s.firstSeconds, 5);
+  EXPECT_GT(s.lastSeconds, 42);
+}
+
 // An A2A beacon: a steady carrier 400 Hz below its keyed tone is the keyed
 // signal's carrier, never a signal of its own.
 TEST(Tracking, PairsAnA2aCarrierWithItsKeyedTone) {
