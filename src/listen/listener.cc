@@ -24,6 +24,10 @@ constexpr double kHeardBeforeSeconds = 3, kHeardAfterSeconds = 2;
 // A piece's tone heard this long beside the signal read from it is read again on its own.
 constexpr double kBesidesSeconds = 10;
 constexpr double kTouchSeconds = 1;
+// The end of a piece beside its signals that did not read surely is read
+// again at the start of the track's next piece, up to this much of it: a
+// beacon that came on late in a piece holds too few repetitions there.
+constexpr double kMostCarriedSeconds = 30;
 // Two repetitions of a short stretch fold into a sure reading of noise
 // now and then: such a stretch must give three.
 constexpr int kBesidesRepeats = 3;
@@ -298,6 +302,35 @@ void stretchToKeyed(std::vector<ReadSignal>& signals) {
   }
 }
 
+// A piece's end after the last signal read from it, when the tone was heard
+// there long enough to read: at most its last kMostCarriedSeconds.
+std::optional<TrackFrames> unreadEnd(const TrackFrames& piece, const HeardSignal& last) {
+  const std::size_t end = piece.envelope.size();
+  const double after = last.lastSeconds * kEnvelopeRate - piece.startFrame;
+  const auto most = static_cast<std::size_t>(kMostCarriedSeconds * kEnvelopeRate);
+  std::size_t from = static_cast<std::size_t>(std::clamp(after, 0.0, static_cast<double>(end)));
+  from = std::max(from, end > most ? end - most : 0);
+  const auto least = static_cast<std::size_t>(kBesidesSeconds * kEnvelopeRate);
+  if (piece.heardTo < std::max(from, piece.heardFrom) + least) return std::nullopt;
+  return stretchOf(piece, from, end);
+}
+
+// `before` and the piece that follows it on its track, as one piece.
+TrackFrames joined(TrackFrames&& before, TrackFrames&& piece) {
+  TrackFrames out = std::move(before);
+  const std::size_t offset = out.envelope.size();
+  out.envelope.insert(out.envelope.end(), piece.envelope.begin(), piece.envelope.end());
+  out.pitchHz.insert(out.pitchHz.end(), piece.pitchHz.begin(), piece.pitchHz.end());
+  out.lowestHz = std::min(out.lowestHz, piece.lowestHz);
+  out.highestHz = std::max(out.highestHz, piece.highestHz);
+  out.ended = piece.ended;
+  if (piece.heardTo > 0) {
+    if (out.heardTo == 0) out.heardFrom = offset + piece.heardFrom;
+    out.heardTo = offset + piece.heardTo;
+  }
+  return out;
+}
+
 }  // namespace
 
 struct Listener::State {
@@ -307,7 +340,8 @@ struct Listener::State {
   Spectrum spectrum;
   Tracker tracker;
   // A piece is at most kPieceSeconds long.
-  RecentSamples recent{static_cast<std::size_t>((kPieceSeconds + 5) * kWorkingRate)};
+  RecentSamples recent{
+      static_cast<std::size_t>((kPieceSeconds + kMostCarriedSeconds + 5) * kWorkingRate)};
   long long frames = 0;
   double dcIn = 0, dcOut = 0;
   std::vector<float> working;  // at the working rate, not yet in the spectrum
@@ -317,6 +351,8 @@ struct Listener::State {
   double sinceLive = 0;
   // Per track: the signal it is on now, and the ones it was on before.
   std::map<int, HeardSignal> current;
+  // Per track: the end of its last piece, unread, to go before its next.
+  std::map<int, TrackFrames> carried;
   std::vector<HeardSignal> done;
   std::vector<Steady> steady;
   // Live: what takeNew has given, and the partial readings seen.
@@ -334,6 +370,10 @@ struct Listener::State {
         inputRate(rate) {}
 
   void take(TrackFrames&& piece) {
+    if (auto it = carried.find(piece.id); it != carried.end()) {
+      piece = joined(std::move(it->second), std::move(piece));
+      carried.erase(it);
+    }
     const bool longEnough =
         static_cast<double>(piece.envelope.size()) >= kShortestPieceSeconds * kEnvelopeRate;
     if (longEnough) {
@@ -371,6 +411,9 @@ struct Listener::State {
             signals = std::move(halves);
         std::ranges::sort(signals, {}, [](const ReadSignal& r) { return r.signal.firstSeconds; });
         stretchToKeyed(signals);
+        if (settings.oneAfterAnother && !piece.ended)
+          if (std::optional<TrackFrames> end = unreadEnd(piece, signals.back().signal))
+            carried.emplace(piece.id, std::move(*end));
         for (ReadSignal& r : signals) add(piece.id, std::move(r.signal));
       }
     }

@@ -176,7 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
     Beacons, OneAfterAnother,
     testing::Values(OneAfterAnotherCase{"InPiecesOfTheirOwn", 62, 64, 805, 130},
                     OneAfterAnotherCase{"InOnePiece", 30, 31, 800, 75},
-                    OneAfterAnotherCase{"ThirtyHertzApart", 30, 30, 830, 75}),
+                    OneAfterAnotherCase{"ThirtyHertzApart", 30, 30, 830, 75},
+                    // Too few repetitions of the second in the first piece,
+                    // and the rest of it too short to read alone.
+                    OneAfterAnotherCase{"SecondLateInAPiece", 42, 44, 800, 75}),
     [](const testing::TestParamInfo<OneAfterAnotherCase>& p) { return std::string(p.param.name); });
 
 // A beacon that comes on in the middle of its ident and goes in the middle
