@@ -414,7 +414,8 @@ struct Listener::State {
         if (settings.oneAfterAnother && !piece.ended)
           if (std::optional<TrackFrames> end = unreadEnd(piece, signals.back().signal))
             carried.emplace(piece.id, std::move(*end));
-        for (ReadSignal& r : signals) add(piece.id, std::move(r.signal));
+        const bool several = signals.size() > 1;
+        for (ReadSignal& r : signals) add(piece.id, std::move(r.signal), several);
       }
     }
     if (piece.ended) {
@@ -426,7 +427,9 @@ struct Listener::State {
     }
   }
 
-  void add(int track, HeardSignal signal) {
+  // `oneOfSeveral`: a piece held this signal and another reading beside it,
+  // each a beacon of its own, however sure.
+  void add(int track, HeardSignal signal, bool oneOfSeveral) {
     auto it = current.find(track);
     if (it == current.end()) {
       current.emplace(track, std::move(signal));
@@ -435,7 +438,7 @@ struct Listener::State {
     HeardSignal& on = it->second;
     if (sameReading(on, signal)) {
       mergeInto(on, signal);
-    } else if (signal.confidence >= kSure && on.confidence >= kSure) {
+    } else if (oneOfSeveral || (signal.confidence >= kSure && on.confidence >= kSure)) {
       done.push_back(std::move(on));  // another beacon at this pitch, or the keying turned
       on = std::move(signal);
     } else if (signal.confidence > on.confidence) {

@@ -231,6 +231,21 @@ TEST(Tracking, TwoNegativeBeaconsInOnePieceAreEachNamed) {
   EXPECT_TRUE(named("UWR"));
 }
 
+// Three beacons one after the other at one pitch, the middle one read
+// unsurely (a four-letter ident never reads surely) in the piece where the
+// third reads surely: a signal of its own, not lost to the sure ones.
+TEST(Tracking, AnUnsureBeaconBetweenTwoSureOnesIsKept) {
+  const std::string krtu = kKrt + "   _ _ ___", gru = "___ ___ _   _ ___ _   _ _ ___";
+  const ListenReport report = listen(recording(140, {{kKrt, 0.15, 3, false, 800, 0, 60},
+                                                     {krtu, 0.15, 3, false, 800, 61, 100},
+                                                     {gru, 0.15, 3, false, 800, 101, 140}}));
+  std::vector<HeardSignal> inTime = report.signals;
+  std::ranges::sort(inTime, {}, &HeardSignal::firstSeconds);
+  std::vector<std::string> heard;
+  for (const HeardSignal& s : inTime) heard.push_back(s.heard);
+  EXPECT_EQ(heard, (std::vector<std::string>{"KRT", "KRTU", "GRU"}));
+}
+
 // A negative beacon that comes in faint, far below its later strength: its
 // piece's fold is unsure and only the later half reads surely on its own,
 // as the whole did; the beacon was there all along.
