@@ -178,8 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
                     OneAfterAnotherCase{"InOnePiece", 30, 31, 800, 75},
                     OneAfterAnotherCase{"ThirtyHertzApart", 30, 30, 830, 75},
                     // Too few repetitions of the second in the first piece,
-                    // and the rest of it too short to read alone.
-                    OneAfterAnotherCase{"SecondLateInAPiece", 42, 44, 800, 75}),
+                    // and the rest of it too short to read alone; at the
+                    // first's pitch, or at its own beside it.
+                    OneAfterAnotherCase{"SecondLateInAPiece", 42, 44, 800, 75},
+                    OneAfterAnotherCase{"ThirtyHertzApartLateInAPiece", 35, 36, 830, 75}),
     [](const testing::TestParamInfo<OneAfterAnotherCase>& p) { return std::string(p.param.name); });
 
 // A beacon that comes on in the middle of its ident and goes in the middle
