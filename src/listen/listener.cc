@@ -24,6 +24,10 @@ constexpr double kHeardBeforeSeconds = 3, kHeardAfterSeconds = 2;
 // A piece's tone heard this long beside the signal read from it is read again on its own.
 constexpr double kBesidesSeconds = 10;
 constexpr double kTouchSeconds = 1;
+// The end of a piece beside its signals that did not read surely is read
+// again at the start of the track's next piece, up to this much of it: a
+// beacon that came on late in a piece holds too few repetitions there.
+constexpr double kMostCarriedSeconds = 30;
 // Two repetitions of a short stretch fold into a sure reading of noise
 // now and then: such a stretch must give three.
 constexpr int kBesidesRepeats = 3;
@@ -95,6 +99,7 @@ struct Steady {
 
 struct PieceReading {
   std::optional<HeardSignal> signal;
+  double keyedFromSeconds = 0, keyedToSeconds = 0;  // as ToneReading has them, in the recording
   bool steady = false;
   std::string recentKeying;
 };
@@ -107,6 +112,17 @@ double narrowingWpm(const HeardSignal& signal) {
   if (signal.wpm < kNarrowBelowWpm) return signal.wpm;
   if (signal.confidence < kUnsureOfSpeed && signal.wpm >= kFasterThanBeacons) return kSlowBeaconWpm;
   return 0;
+}
+
+// A signal read from a piece, or from part of one, and how far its keying
+// went on beyond its times.
+struct ReadSignal {
+  HeardSignal signal;
+  double keyedFromSeconds = 0, keyedToSeconds = 0;
+};
+
+ReadSignal readSignalOf(PieceReading&& r) {
+  return {std::move(*r.signal), r.keyedFromSeconds, r.keyedToSeconds};
 }
 
 // One piece of a track read: the samples it spans brought down at its pitch.
@@ -129,7 +145,7 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
       recent.between(from, first + static_cast<long long>(end - begin) * hop +
                                static_cast<long long>(Spectrum::kWindow));
   if (samples.size() < 2 * kWorkingRate) return out;
-  double pitch = piece.pitchSum / static_cast<double>(piece.envelope.size());
+  double pitch = piece.meanPitchHz();
   // The pitch measured again, finer, in the piece's own spectrum.
   const ToneSearch search = findTones(samples, kWorkingRate);
   for (const Tone& tone : search.tones)
@@ -147,8 +163,11 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
         std::round(2 * std::max(kNarrowestHz, kWideBandHz * wpm / kNarrowBelowWpm)) / 2;
     ToneReading narrow =
         readTone(baseband(samples, kWorkingRate, pitch, band), pitch, search.noiseDensity, table);
-    if (narrow.signal && narrow.signal->confidence >= reading.signal->confidence)
+    if (narrow.signal && narrow.signal->confidence >= reading.signal->confidence) {
       reading.signal = std::move(narrow.signal);
+      reading.keyedFromSeconds = narrow.keyedFromSeconds;
+      reading.keyedToSeconds = narrow.keyedToSeconds;
+    }
   }
   out.steady = reading.steady;
   out.recentKeying = std::move(reading.recentKeying);
@@ -161,6 +180,8 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
   signal.firstSeconds += start;
   signal.lastSeconds += start;
   signal.keyingStartSeconds = signal.firstSeconds;
+  out.keyedFromSeconds = reading.keyedFromSeconds + start;
+  out.keyedToSeconds = reading.keyedToSeconds + start;
   signal.driftHz = piece.highestHz - piece.lowestHz;
   out.signal = std::move(signal);
   return out;
@@ -179,8 +200,8 @@ TrackFrames stretchOf(const TrackFrames& piece, std::size_t from, std::size_t to
   stretch.startFrame = piece.startFrame + static_cast<double>(from);
   stretch.envelope.assign(piece.envelope.begin() + static_cast<std::ptrdiff_t>(from),
                           piece.envelope.begin() + static_cast<std::ptrdiff_t>(to));
-  stretch.pitchSum =
-      piece.pitchSum / static_cast<double>(piece.envelope.size()) * static_cast<double>(to - from);
+  stretch.pitchHz.assign(piece.pitchHz.begin() + static_cast<std::ptrdiff_t>(from),
+                         piece.pitchHz.begin() + static_cast<std::ptrdiff_t>(to));
   stretch.lowestHz = piece.lowestHz;
   stretch.highestHz = piece.highestHz;
   stretch.heardFrom = std::clamp(piece.heardFrom, from, to) - from;
@@ -240,28 +261,83 @@ Parts partsOf(const TrackFrames& piece, const HeardSignal& signal) {
 
 // A piece read in halves, each kept where it is sure. Halves that read one
 // ident, with or without its long dash, are one beacon whose fold was
-// unsure: the surer half names it.
-std::vector<HeardSignal> halvesOf(const TrackFrames& piece, const RecentSamples& recent,
-                                  const MorseTable& table) {
+// unsure: the surer half names it. So is a lone sure half that reads as
+// the whole piece did: the whole's times are that beacon's, not the half's.
+std::vector<ReadSignal> halvesOf(const TrackFrames& piece, const ReadSignal& whole,
+                                 const RecentSamples& recent, const MorseTable& table) {
   const std::size_t middle = (piece.heardFrom + piece.heardTo) / 2;
-  std::vector<HeardSignal> halves;
+  std::vector<ReadSignal> halves;
   for (const TrackFrames& half :
        {stretchOf(piece, 0, middle), stretchOf(piece, middle, piece.envelope.size())}) {
     PieceReading r = readPiece(half, recent, table, false);
-    if (sureBesides(r)) halves.push_back(std::move(*r.signal));
+    if (sureBesides(r)) halves.push_back(readSignalOf(std::move(r)));
   }
   const auto bare = [](std::string heard) {
     std::erase(heard, '=');
     return heard;
   };
-  if (halves.size() == 2 && halves[0].polarity == halves[1].polarity &&
-      bare(halves[0].heard) == bare(halves[1].heard)) {
-    HeardSignal surer = halves[0].confidence >= halves[1].confidence ? halves[0] : halves[1];
-    surer.firstSeconds = halves[0].firstSeconds;
-    surer.lastSeconds = halves[1].lastSeconds;
+  if (halves.size() == 2 && halves[0].signal.polarity == halves[1].signal.polarity &&
+      bare(halves[0].signal.heard) == bare(halves[1].signal.heard)) {
+    ReadSignal surer =
+        halves[0].signal.confidence >= halves[1].signal.confidence ? halves[0] : halves[1];
+    surer.signal.firstSeconds = halves[0].signal.firstSeconds;
+    surer.signal.lastSeconds = halves[1].signal.lastSeconds;
+    surer.keyedFromSeconds = halves[0].keyedFromSeconds;
+    surer.keyedToSeconds = halves[1].keyedToSeconds;
     return {surer};
   }
+  if (halves.size() == 1 && halves[0].signal.polarity == whole.signal.polarity &&
+      bare(halves[0].signal.heard) == bare(whole.signal.heard)) {
+    ReadSignal& half = halves[0];
+    half.signal.firstSeconds = std::min(half.signal.firstSeconds, whole.signal.firstSeconds);
+    half.signal.lastSeconds = std::max(half.signal.lastSeconds, whole.signal.lastSeconds);
+    half.keyedFromSeconds = std::min(half.keyedFromSeconds, whole.keyedFromSeconds);
+    half.keyedToSeconds = std::max(half.keyedToSeconds, whole.keyedToSeconds);
+  }
   return halves;
+}
+
+// The signals read from one piece, in time order, each stretched as far as
+// its keying went on, never into another's time.
+void stretchToKeyed(std::vector<ReadSignal>& signals) {
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    const double earliest = i > 0 ? signals[i - 1].signal.lastSeconds : signals[i].keyedFromSeconds;
+    const double latest =
+        i + 1 < signals.size() ? signals[i + 1].signal.firstSeconds : signals[i].keyedToSeconds;
+    HeardSignal& signal = signals[i].signal;
+    signal.firstSeconds =
+        std::min(signal.firstSeconds, std::max(earliest, signals[i].keyedFromSeconds));
+    signal.lastSeconds = std::max(signal.lastSeconds, std::min(latest, signals[i].keyedToSeconds));
+  }
+}
+
+// A piece's end after the last signal read from it, when the tone was heard
+// there long enough to read: at most its last kMostCarriedSeconds.
+std::optional<TrackFrames> unreadEnd(const TrackFrames& piece, const HeardSignal& last) {
+  const std::size_t end = piece.envelope.size();
+  const double after = last.lastSeconds * kEnvelopeRate - piece.startFrame;
+  const auto most = static_cast<std::size_t>(kMostCarriedSeconds * kEnvelopeRate);
+  std::size_t from = static_cast<std::size_t>(std::clamp(after, 0.0, static_cast<double>(end)));
+  from = std::max(from, end > most ? end - most : 0);
+  const auto least = static_cast<std::size_t>(kBesidesSeconds * kEnvelopeRate);
+  if (piece.heardTo < std::max(from, piece.heardFrom) + least) return std::nullopt;
+  return stretchOf(piece, from, end);
+}
+
+// `before` and the piece that follows it on its track, as one piece.
+TrackFrames joined(TrackFrames&& before, TrackFrames&& piece) {
+  TrackFrames out = std::move(before);
+  const std::size_t offset = out.envelope.size();
+  out.envelope.insert(out.envelope.end(), piece.envelope.begin(), piece.envelope.end());
+  out.pitchHz.insert(out.pitchHz.end(), piece.pitchHz.begin(), piece.pitchHz.end());
+  out.lowestHz = std::min(out.lowestHz, piece.lowestHz);
+  out.highestHz = std::max(out.highestHz, piece.highestHz);
+  out.ended = piece.ended;
+  if (piece.heardTo > 0) {
+    if (out.heardTo == 0) out.heardFrom = offset + piece.heardFrom;
+    out.heardTo = offset + piece.heardTo;
+  }
+  return out;
 }
 
 }  // namespace
@@ -273,7 +349,8 @@ struct Listener::State {
   Spectrum spectrum;
   Tracker tracker;
   // A piece is at most kPieceSeconds long.
-  RecentSamples recent{static_cast<std::size_t>((kPieceSeconds + 5) * kWorkingRate)};
+  RecentSamples recent{
+      static_cast<std::size_t>((kPieceSeconds + kMostCarriedSeconds + 5) * kWorkingRate)};
   long long frames = 0;
   double dcIn = 0, dcOut = 0;
   std::vector<float> working;  // at the working rate, not yet in the spectrum
@@ -283,6 +360,8 @@ struct Listener::State {
   double sinceLive = 0;
   // Per track: the signal it is on now, and the ones it was on before.
   std::map<int, HeardSignal> current;
+  // Per track: the end of its last piece, unread, to go before its next.
+  std::map<int, TrackFrames> carried;
   std::vector<HeardSignal> done;
   std::vector<Steady> steady;
   // Live: what takeNew has given, and the partial readings seen.
@@ -300,6 +379,10 @@ struct Listener::State {
         inputRate(rate) {}
 
   void take(TrackFrames&& piece) {
+    if (auto it = carried.find(piece.id); it != carried.end()) {
+      piece = joined(std::move(it->second), std::move(piece));
+      carried.erase(it);
+    }
     const bool longEnough =
         static_cast<double>(piece.envelope.size()) >= kShortestPieceSeconds * kEnvelopeRate;
     if (longEnough) {
@@ -307,7 +390,7 @@ struct Listener::State {
       if (!reading.recentKeying.empty()) recentKeying = reading.recentKeying;
       if (reading.steady) {
         const double from = piece.startFrame / kEnvelopeRate;
-        steady.push_back({piece.pitchSum / static_cast<double>(piece.envelope.size()), from,
+        steady.push_back({piece.meanPitchHz(), from,
                           from + static_cast<double>(piece.envelope.size()) / kEnvelopeRate});
       }
       if (reading.signal) {
@@ -318,23 +401,30 @@ struct Listener::State {
         if (parts.own) {
           PieceReading own = readPiece(*parts.own, recent, table, false);
           if (own.signal && own.signal->confidence > reading.signal->confidence)
-            reading.signal = std::move(own.signal);
+            reading = std::move(own);
         }
-        std::vector<HeardSignal> signals{*reading.signal};
+        std::vector<ReadSignal> signals{readSignalOf(std::move(reading))};
         for (const Besides& stretch : parts.besides) {
           PieceReading other = readPiece(stretch.whole, recent, table, false);
           if (settings.oneAfterAnother && !sureBesides(other) && stretch.clear)
             other = readPiece(*stretch.clear, recent, table, false);
-          if (sureBesides(other)) signals.push_back(std::move(*other.signal));
+          if (sureBesides(other)) signals.push_back(readSignalOf(std::move(other)));
         }
         // An unsure reading of a long stretch may be two beacons at one
         // pitch, one after the other, folded over each other's cycle.
-        if (settings.oneAfterAnother && signals.size() == 1 && signals.front().confidence < kSure &&
+        if (settings.oneAfterAnother && signals.size() == 1 &&
+            signals.front().signal.confidence < kSure &&
             piece.heardTo >= piece.heardFrom + 2 * kHalfFrames)
-          if (std::vector<HeardSignal> halves = halvesOf(piece, recent, table); !halves.empty())
+          if (std::vector<ReadSignal> halves = halvesOf(piece, signals.front(), recent, table);
+              !halves.empty())
             signals = std::move(halves);
-        std::ranges::sort(signals, {}, &HeardSignal::firstSeconds);
-        for (HeardSignal& signal : signals) add(piece.id, std::move(signal));
+        std::ranges::sort(signals, {}, [](const ReadSignal& r) { return r.signal.firstSeconds; });
+        stretchToKeyed(signals);
+        if (settings.oneAfterAnother && !piece.ended)
+          if (std::optional<TrackFrames> end = unreadEnd(piece, signals.back().signal))
+            carried.emplace(piece.id, std::move(*end));
+        const bool several = signals.size() > 1;
+        for (ReadSignal& r : signals) add(piece.id, std::move(r.signal), several);
       }
     }
     if (piece.ended) {
@@ -346,7 +436,9 @@ struct Listener::State {
     }
   }
 
-  void add(int track, HeardSignal signal) {
+  // `oneOfSeveral`: a piece held this signal and another reading beside it,
+  // each a beacon of its own, however sure.
+  void add(int track, HeardSignal signal, bool oneOfSeveral) {
     auto it = current.find(track);
     if (it == current.end()) {
       current.emplace(track, std::move(signal));
@@ -355,7 +447,7 @@ struct Listener::State {
     HeardSignal& on = it->second;
     if (sameReading(on, signal)) {
       mergeInto(on, signal);
-    } else if (signal.confidence >= kSure && on.confidence >= kSure) {
+    } else if (oneOfSeveral || (signal.confidence >= kSure && on.confidence >= kSure)) {
       done.push_back(std::move(on));  // another beacon at this pitch, or the keying turned
       on = std::move(signal);
     } else if (signal.confidence > on.confidence) {

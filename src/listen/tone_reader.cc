@@ -40,6 +40,8 @@ constexpr double kTrainerFitLead = 0.3;
 // noise alone comes to about 0.15 over an ident.
 constexpr double kHeardLikeness = 0.5;
 constexpr double kHeardShareOfTypical = 0.6;
+// A unit's frames this much unlike the fold end a beacon's keying.
+constexpr double kMostlyUnlike = 0.75;
 
 std::size_t framesOf(double frames) {
   return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(frames)));
@@ -213,7 +215,33 @@ struct FoldedReading {
   // their fading (whose period can come near it) as well as their keying.
   double misfit = 0;
   std::vector<std::uint8_t> keyed;  // per frame, as the reading has it: kKeyed, kUnkeyed or kUnsure
+  double keyedFromSeconds = 0, keyedToSeconds = 0;  // as in ToneReading
 };
+
+// Where the keying next to a stretch that keys as the fold does stops doing
+// so: from frame `from`, a frame at a time in `step`'s direction, up to
+// `most` frames, until most of a unit's frames disagree with the fold.
+double keysAlikeTo(std::span<const float> filtered, std::span<const std::uint8_t> keyed,
+                   double from, std::ptrdiff_t step, double most, double unitFrames) {
+  const auto n = static_cast<std::ptrdiff_t>(filtered.size());
+  const std::size_t window = framesOf(unitFrames);
+  std::vector<bool> disagrees;
+  std::size_t count = 0;
+  auto t = static_cast<std::ptrdiff_t>(std::lround(from));
+  double reached = from;
+  for (double walked = 0; walked < most && t >= 0 && t < n; ++walked, t += step) {
+    const std::uint8_t state = keyed[static_cast<std::size_t>(t)];
+    const bool toned = filtered[static_cast<std::size_t>(t)] > 0.5f;
+    disagrees.push_back(state != kUnsure && toned != (state == kKeyed));
+    count += disagrees.back() ? 1 : 0;
+    if (disagrees.size() > window) count -= disagrees[disagrees.size() - 1 - window] ? 1 : 0;
+    if (disagrees.size() >= window &&
+        static_cast<double>(count) >= kMostlyUnlike * static_cast<double>(window))
+      return static_cast<double>(t - step * static_cast<std::ptrdiff_t>(window - 1));
+    reached = static_cast<double>(t);
+  }
+  return reached;
+}
 
 // Read from the repetitions folded over one cycle.
 std::optional<FoldedReading> readFolded(std::span<const float> normalized,
@@ -310,15 +338,27 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   const double typical = likenesses[likenesses.size() / 2];
   const double alike = std::max(kHeardLikeness, kHeardShareOfTypical * typical);
   bool any = false;
+  double firstFrame = 0, lastFrame = 0;
   for (const Repetition& r : repetitions) {
     if (r.likeness < alike) continue;
-    if (!any) signal.firstSeconds = r.from / kEnvelopeRate;
-    signal.lastSeconds = r.to / kEnvelopeRate;
+    if (!any) firstFrame = r.from;
+    lastFrame = r.to;
     any = true;
   }
-  if (!any) {
-    signal.firstSeconds = repetitions.front().from / kEnvelopeRate;
-    signal.lastSeconds = n / kEnvelopeRate;
+  if (any) {
+    signal.firstSeconds = firstFrame / kEnvelopeRate;
+    signal.lastSeconds = lastFrame / kEnvelopeRate;
+    const double unit = measured->unit.frames;
+    // Never beyond the stretch read.
+    out.keyedFromSeconds =
+        std::max(0.0, keysAlikeTo(filtered, out.keyed, firstFrame - 1, -1, cycle, unit)) /
+        kEnvelopeRate;
+    out.keyedToSeconds =
+        std::min(n, keysAlikeTo(filtered, out.keyed, lastFrame, 1, cycle, unit) + 1) /
+        kEnvelopeRate;
+  } else {
+    signal.firstSeconds = out.keyedFromSeconds = repetitions.front().from / kEnvelopeRate;
+    signal.lastSeconds = out.keyedToSeconds = n / kEnvelopeRate;
   }
   const double folded = std::max(n / bins, 1.2);
   out.misfit = weights > 0 ? misfit / weights * std::pow(folded / (folded - 1), 3) : 1e9;
@@ -466,6 +506,8 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   Levels final = levels;
   if (chosen) {
     signal = std::move(chosen->signal);
+    out.keyedFromSeconds = chosen->keyedFromSeconds;
+    out.keyedToSeconds = chosen->keyedToSeconds;
     Levels again = levelsFromStates(smooth, chosen->keyed);
     std::vector<float> normalizedAgain(power.size()), weightAgain(power.size());
     for (std::size_t i = 0; i < power.size(); ++i) {
@@ -477,10 +519,18 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
         better && better->signal.confidence >= signal->confidence &&
         better->trainerFit >= chosen->trainerFit - kTrainerFitLead) {
       signal = std::move(better->signal);
+      out.keyedFromSeconds = better->keyedFromSeconds;
+      out.keyedToSeconds = better->keyedToSeconds;
       final = std::move(again);
     }
   }
-  if (!signal) signal = readEach(normalized, table);
+  if (!signal) {
+    signal = readEach(normalized, table);
+    if (signal) {
+      out.keyedFromSeconds = signal->firstSeconds;
+      out.keyedToSeconds = signal->lastSeconds;
+    }
+  }
   if (!signal) return out;
   signal->pitchHz = pitchHz;
   const double signalPower = 2 * final.highLevel - noiseDensity * tone.noiseBandwidthHz;

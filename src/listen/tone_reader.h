@@ -15,6 +15,11 @@ struct ToneReading {
   std::optional<HeardSignal> signal;  // times relative to the stretch's start
   std::string recentKeying;           // the end of the stretch as keyed, one character a unit
   bool steady = false;                // a tone that holds its level: no keying (a carrier)
+  // Before the signal's first repetition and after its last, as far as the
+  // keying still goes as its fold's (at most a cycle): a repetition cut
+  // short by the beacon's coming on or going off, or spoiled by a fade,
+  // reads unlike the others, yet the beacon was there. Relative as its times.
+  double keyedFromSeconds = 0, keyedToSeconds = 0;
 };
 
 // `recentKeying`: whether to give the stretch's end as keyed.

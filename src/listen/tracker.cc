@@ -55,6 +55,12 @@ double medianOf(std::vector<float>& values) {
 
 }  // namespace
 
+double TrackFrames::meanPitchHz() const {
+  double sum = 0;
+  for (float hz : pitchHz) sum += hz;
+  return pitchHz.empty() ? 0 : sum / static_cast<double>(pitchHz.size());
+}
+
 Tracker::Tracker(std::size_t chunkFrames, OnFrames onFrames)
     : chunkFrames_(chunkFrames),
       onFrames_(std::move(onFrames)),
@@ -128,7 +134,7 @@ double Tracker::frame(std::span<const float> power) {
       toneOverCrash = true;
     track.frames.envelope.push_back(value);
     const double hz = track.bin * Spectrum::binHz();
-    track.frames.pitchSum += hz;
+    track.frames.pitchHz.push_back(static_cast<float>(hz));
     track.frames.lowestHz = std::min(track.frames.lowestHz, hz);
     track.frames.highestHz = std::max(track.frames.highestHz, hz);
     if (track.frames.envelope.size() >= chunkFrames_) handOn(track, false);
@@ -249,7 +255,8 @@ void Tracker::birth() {
       const std::vector<float>& then = history_[(historyAt_ + kHistoryFrames - k) % kHistoryFrames];
       // At today's gain: near enough.
       track.frames.envelope.push_back(valueOf(then[b - lowestBin()], b));
-      track.frames.pitchSum += static_cast<double>(b) * Spectrum::binHz();
+      track.frames.pitchHz.push_back(
+          static_cast<float>(static_cast<double>(b) * Spectrum::binHz()));
     }
     track.frames.lowestHz = track.frames.highestHz = static_cast<double>(b) * Spectrum::binHz();
     track.strength = slow_[b] / floor_[b];

@@ -16,8 +16,11 @@ struct TrackFrames {
   int id = 0;
   double startFrame = 0;        // of envelope[0], in frames since the start
   std::vector<float> envelope;  // power over the noise beside it, per frame
-  double pitchSum = 0;          // over the frames, for the mean pitch
+  // Per frame: a track may follow one beacon and then another a little
+  // above or below it, and each stretch is read at its own pitch.
+  std::vector<float> pitchHz;
   double lowestHz = 1e9, highestHz = 0;
+  double meanPitchHz() const;
   bool ended = false;  // the track died (or the recording ended) with these frames
   // The envelope frames [heardFrom, heardTo) span every half second in which
   // the tone stood out of the noise; both 0 when none did. A track outlives

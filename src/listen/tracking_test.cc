@@ -27,6 +27,7 @@ struct Keyed {
   bool negative = false;
   double pitchHz = 800;
   double from = 0, to = 1e9;  // seconds the beacon is on
+  double phaseSeconds = 0;    // how far into its cycle it comes on
 };
 
 // White noise at `snrDb` (in 2.5 kHz) of a 0.3 tone, and the beacons.
@@ -42,7 +43,7 @@ std::vector<float> recording(double seconds, const std::vector<Keyed>& beacons, 
     for (std::size_t i = 0; i < out.size(); ++i) {
       const double t = static_cast<double>(i) / kRate;
       if (t < b.from || t >= b.to) continue;
-      const double x = std::fmod(t - b.from, cycle);
+      const double x = std::fmod(t - b.from + b.phaseSeconds, cycle);
       const auto unit = static_cast<std::size_t>(x / b.unitSeconds);
       bool key = unit < b.units.size() && b.units[unit] == '_';
       if (b.negative) key = !key;
@@ -175,8 +176,45 @@ INSTANTIATE_TEST_SUITE_P(
     Beacons, OneAfterAnother,
     testing::Values(OneAfterAnotherCase{"InPiecesOfTheirOwn", 62, 64, 805, 130},
                     OneAfterAnotherCase{"InOnePiece", 30, 31, 800, 75},
-                    OneAfterAnotherCase{"ThirtyHertzApart", 30, 30, 830, 75}),
+                    OneAfterAnotherCase{"ThirtyHertzApart", 30, 30, 830, 75},
+                    // Too few repetitions of the second in the first piece,
+                    // and the rest of it too short to read alone; at the
+                    // first's pitch, or at its own beside it.
+                    OneAfterAnotherCase{"SecondLateInAPiece", 42, 44, 800, 75},
+                    OneAfterAnotherCase{"ThirtyHertzApartLateInAPiece", 35, 36, 830, 75}),
     [](const testing::TestParamInfo<OneAfterAnotherCase>& p) { return std::string(p.param.name); });
+
+// A beacon that comes on in the middle of its ident and goes in the middle
+// of another, with a long gap: heard from when it came on to when it went,
+// not only from its first whole repetition to its last.
+struct ComesAndGoesCase {
+  const char* name;
+  bool negative;
+  double phaseSeconds;
+};
+
+class ComesAndGoes : public testing::TestWithParam<ComesAndGoesCase> {};
+
+TEST_P(ComesAndGoes, IsHeardWhileItIsOn) {
+  const ComesAndGoesCase& c = GetParam();
+  const ListenReport report =
+      listen(recording(60, {{kKrt, 0.15, 6, c.negative, 800, 10, 50, c.phaseSeconds}}));
+  ASSERT_EQ(report.signals.size(), 1u);
+  const HeardSignal& s = report.signals[0];
+  EXPECT_EQ(s.polarity, c.negative ? Polarity::kNegative : Polarity::kPositive);
+  ASSERT_FALSE(s.idents.empty());
+  EXPECT_EQ(s.idents.front(), "KRT");
+  EXPECT_NEAR(s.firstSeconds, 10, 2);
+  EXPECT_NEAR(s.lastSeconds, 50, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Beacons, ComesAndGoes,
+                         testing::Values(ComesAndGoesCase{"Positive", false, 2},
+                                         ComesAndGoesCase{"Negative", true, 2},
+                                         ComesAndGoesCase{"NegativeInItsGap", true, 6}),
+                         [](const testing::TestParamInfo<ComesAndGoesCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // Two negative beacons one after the other, 6 Hz apart, at 6 dB: one piece
 // of one track, whose fold over either cycle is unsure; read in halves, each
@@ -193,6 +231,41 @@ TEST(Tracking, TwoNegativeBeaconsInOnePieceAreEachNamed) {
   };
   EXPECT_TRUE(named("Z3"));
   EXPECT_TRUE(named("UWR"));
+}
+
+// Three beacons one after the other at one pitch, the middle one read
+// unsurely (a four-letter ident never reads surely) in the piece where the
+// third reads surely: a signal of its own, not lost to the sure ones.
+TEST(Tracking, AnUnsureBeaconBetweenTwoSureOnesIsKept) {
+  const std::string krtu = kKrt + "   _ _ ___", gru = "___ ___ _   _ ___ _   _ _ ___";
+  const ListenReport report = listen(recording(140, {{kKrt, 0.15, 3, false, 800, 0, 60},
+                                                     {krtu, 0.15, 3, false, 800, 61, 100},
+                                                     {gru, 0.15, 3, false, 800, 101, 140}}));
+  std::vector<HeardSignal> inTime = report.signals;
+  std::ranges::sort(inTime, {}, &HeardSignal::firstSeconds);
+  std::vector<std::string> heard;
+  for (const HeardSignal& s : inTime) heard.push_back(s.heard);
+  EXPECT_EQ(heard, (std::vector<std::string>{"KRT", "KRTU", "GRU"}));
+}
+
+// A negative beacon that comes in faint, far below its later strength: its
+// piece's fold is unsure and only the later half reads surely on its own,
+// as the whole did; the beacon was there all along.
+TEST(Tracking, ABeaconFaintAtFirstIsHeardFromItsStart) {
+  const std::string q = "___ ___ _ ___";
+  constexpr double kSnrDb = 6;
+  std::vector<float> samples = recording(60, {{q, 0.15, 4, true, 1467, 1, 46}}, kSnrDb, 7);
+  const std::vector<float> noise = recording(60, {}, kSnrDb, 7);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(23 * kRate); ++i)
+    samples[i] = noise[i] + 0.25f * (samples[i] - noise[i]);
+  const ListenReport report = listen(samples);
+  ASSERT_EQ(report.signals.size(), 1u);
+  const HeardSignal& s = report.signals[0];
+  EXPECT_EQ(s.polarity, Polarity::kNegative);
+  ASSERT_FALSE(s.idents.empty());
+  EXPECT_EQ(s.idents.front(), "Q");
+  EXPECT_LT(s.firstSeconds, 5);
+  EXPECT_GT(s.lastSeconds, 42);
 }
 
 // An A2A beacon: a steady carrier 400 Hz below its keyed tone is the keyed
