@@ -348,9 +348,9 @@ struct Listener::State {
   Resampler resampler;
   Spectrum spectrum;
   Tracker tracker;
-  // A piece is at most kPieceSeconds long.
-  RecentSamples recent{
-      static_cast<std::size_t>((kPieceSeconds + kMostCarriedSeconds + 5) * kWorkingRate)};
+  // A piece is at most kPieceSeconds long, and the unread end of the one
+  // before it, read with it, at most kMostCarriedSeconds.
+  RecentSamples recent;
   long long frames = 0;
   double dcIn = 0, dcOut = 0;
   std::vector<float> working;  // at the working rate, not yet in the spectrum
@@ -376,6 +376,8 @@ struct Listener::State {
         resampler(rate),
         tracker(static_cast<std::size_t>(kPieceSeconds * kEnvelopeRate),
                 [this](TrackFrames&& piece) { take(std::move(piece)); }),
+        recent(static_cast<std::size_t>(
+            (kPieceSeconds + (with.oneAfterAnother ? kMostCarriedSeconds : 0) + 5) * kWorkingRate)),
         inputRate(rate) {}
 
   void take(TrackFrames&& piece) {

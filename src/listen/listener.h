@@ -69,9 +69,11 @@ struct ListenerSettings {
   bool recentKeying = false;
   // Whether two beacons often follow one another at one pitch, as on a band
   // scan: an unsure reading of a long piece is then read again in halves,
-  // and a stretch beside a signal that does not read surely again without
-  // the signal's edge. A channel cut out of I/Q around one carrier seldom
-  // holds two, and its many faint sidebands would be read twice over.
+  // a stretch beside a signal that does not read surely again without the
+  // signal's edge, and the unread end of a piece again with the next (whose
+  // samples are held the longer for it). A channel cut out of I/Q around one
+  // carrier seldom holds two, and its many faint sidebands would be read
+  // twice over.
   bool oneAfterAnother = true;
 };
 
