@@ -200,8 +200,7 @@ TrackFrames stretchOf(const TrackFrames& piece, std::size_t from, std::size_t to
   stretch.startFrame = piece.startFrame + static_cast<double>(from);
   stretch.envelope.assign(piece.envelope.begin() + static_cast<std::ptrdiff_t>(from),
                           piece.envelope.begin() + static_cast<std::ptrdiff_t>(to));
-  stretch.pitchHz.assign(piece.pitchHz.begin() + static_cast<std::ptrdiff_t>(from),
-                         piece.pitchHz.begin() + static_cast<std::ptrdiff_t>(to));
+  stretch.pitch = piece.pitch.slice(from, to);
   stretch.lowestHz = piece.lowestHz;
   stretch.highestHz = piece.highestHz;
   stretch.heardFrom = std::clamp(piece.heardFrom, from, to) - from;
@@ -329,7 +328,7 @@ TrackFrames joined(TrackFrames&& before, TrackFrames&& piece) {
   TrackFrames out = std::move(before);
   const std::size_t offset = out.envelope.size();
   out.envelope.insert(out.envelope.end(), piece.envelope.begin(), piece.envelope.end());
-  out.pitchHz.insert(out.pitchHz.end(), piece.pitchHz.begin(), piece.pitchHz.end());
+  out.pitch.append(piece.pitch);
   out.lowestHz = std::min(out.lowestHz, piece.lowestHz);
   out.highestHz = std::max(out.highestHz, piece.highestHz);
   out.ended = piece.ended;

@@ -55,10 +55,40 @@ double medianOf(std::vector<float>& values) {
 
 }  // namespace
 
-double TrackFrames::meanPitchHz() const {
+void PitchTrace::push(double hz) {
+  const auto value = static_cast<float>(hz);
+  if (runs_.empty() || runs_.back().hz != value) runs_.push_back({size_, value});
+  ++size_;
+}
+
+double PitchTrace::meanOf(std::size_t from, std::size_t to) const {
+  to = std::min(to, size_);
+  if (from >= to) return 0;
   double sum = 0;
-  for (float hz : pitchHz) sum += hz;
-  return pitchHz.empty() ? 0 : sum / static_cast<double>(pitchHz.size());
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    const std::size_t end = r + 1 < runs_.size() ? runs_[r + 1].from : size_;
+    const std::size_t a = std::max(from, runs_[r].from), b = std::min(to, end);
+    if (a < b) sum += static_cast<double>(b - a) * runs_[r].hz;
+  }
+  return sum / static_cast<double>(to - from);
+}
+
+PitchTrace PitchTrace::slice(std::size_t from, std::size_t to) const {
+  PitchTrace out;
+  to = std::min(to, size_);
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    const std::size_t end = r + 1 < runs_.size() ? runs_[r + 1].from : size_;
+    const std::size_t a = std::max(from, runs_[r].from), b = std::min(to, end);
+    if (a < b) out.runs_.push_back({a - from, runs_[r].hz});
+  }
+  out.size_ = from < to ? to - from : 0;
+  return out;
+}
+
+void PitchTrace::append(const PitchTrace& later) {
+  for (const Run& run : later.runs_)
+    if (runs_.empty() || runs_.back().hz != run.hz) runs_.push_back({size_ + run.from, run.hz});
+  size_ += later.size_;
 }
 
 Tracker::Tracker(std::size_t chunkFrames, OnFrames onFrames)
@@ -134,7 +164,7 @@ double Tracker::frame(std::span<const float> power) {
       toneOverCrash = true;
     track.frames.envelope.push_back(value);
     const double hz = track.bin * Spectrum::binHz();
-    track.frames.pitchHz.push_back(static_cast<float>(hz));
+    track.frames.pitch.push(hz);
     track.frames.lowestHz = std::min(track.frames.lowestHz, hz);
     track.frames.highestHz = std::max(track.frames.highestHz, hz);
     if (track.frames.envelope.size() >= chunkFrames_) handOn(track, false);
@@ -251,12 +281,12 @@ void Tracker::birth() {
     // so the track starts now, as close as the average let it be found.
     const auto back = static_cast<std::size_t>(std::min<long long>(frames_, kHistoryFrames));
     track.frames.startFrame = static_cast<double>(frames_) - static_cast<double>(back);
+    reserve(track.frames);
     for (std::size_t k = back; k > 0; --k) {
       const std::vector<float>& then = history_[(historyAt_ + kHistoryFrames - k) % kHistoryFrames];
       // At today's gain: near enough.
       track.frames.envelope.push_back(valueOf(then[b - lowestBin()], b));
-      track.frames.pitchHz.push_back(
-          static_cast<float>(static_cast<double>(b) * Spectrum::binHz()));
+      track.frames.pitch.push(static_cast<double>(b) * Spectrum::binHz());
     }
     track.frames.lowestHz = track.frames.highestHz = static_cast<double>(b) * Spectrum::binHz();
     track.strength = slow_[b] / floor_[b];
@@ -266,13 +296,20 @@ void Tracker::birth() {
   }
 }
 
+// A piece's whole length at once: grown a frame at a time, the envelope
+// would end up to a third again as large as it need be, per live track.
+void Tracker::reserve(TrackFrames& frames) const { frames.envelope.reserve(chunkFrames_); }
+
 void Tracker::handOn(Track& track, bool ended) {
   TrackFrames out = std::move(track.frames);
   out.ended = ended;
   track.frames = TrackFrames{};
   track.frames.id = out.id;
   track.frames.startFrame = out.startFrame + static_cast<double>(out.envelope.size());
-  if (ended) track.frames.ended = true;
+  if (ended)
+    track.frames.ended = true;
+  else
+    reserve(track.frames);
   if (!out.envelope.empty() || ended) onFrames_(std::move(out));
 }
 

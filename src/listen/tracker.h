@@ -12,15 +12,38 @@
 
 namespace varnolt::listen {
 
+// A track's pitch frame by frame, held as the runs of frames at one pitch:
+// it moves only when the track is followed (every 20 frames), and a float a
+// frame, for a minute of every live track in every channel of a band, was
+// megabytes.
+class PitchTrace {
+ public:
+  void push(double hz);
+  std::size_t size() const { return size_; }
+  // The mean over frames [from, to), 0 when empty.
+  double meanOf(std::size_t from, std::size_t to) const;
+  double mean() const { return meanOf(0, size_); }
+  PitchTrace slice(std::size_t from, std::size_t to) const;
+  void append(const PitchTrace& later);
+
+ private:
+  struct Run {
+    std::size_t from;  // its first frame
+    float hz;
+  };
+  std::vector<Run> runs_;
+  std::size_t size_ = 0;
+};
+
 struct TrackFrames {
   int id = 0;
   double startFrame = 0;        // of envelope[0], in frames since the start
   std::vector<float> envelope;  // power over the noise beside it, per frame
   // Per frame: a track may follow one beacon and then another a little
   // above or below it, and each stretch is read at its own pitch.
-  std::vector<float> pitchHz;
+  PitchTrace pitch;
   double lowestHz = 1e9, highestHz = 0;
-  double meanPitchHz() const;
+  double meanPitchHz() const { return pitch.mean(); }
   bool ended = false;  // the track died (or the recording ended) with these frames
   // The envelope frames [heardFrom, heardTo) span every half second in which
   // the tone stood out of the noise; both 0 when none did. A track outlives
@@ -54,6 +77,7 @@ class Tracker {
   void updateFloor();
   void follow(Track& track);
   void birth();
+  void reserve(TrackFrames& frames) const;
   void handOn(Track& track, bool ended);
   float valueAt(std::span<const float> power, std::size_t b) const;
   float valueOf(double power, std::size_t b) const;
