@@ -14,10 +14,10 @@ namespace {
 
 // The channels run this far behind the carrier search, so that a carrier
 // found once the recent spectrum shows it has its channel from where it
-// began; at most this many samples (24 MB), which at the highest rates is
-// less.
+// began; at most this many samples (12 MB, 7.8 s at 192 kHz): the search
+// finds a carrier within a few seconds, and the band's memory is bounded.
 constexpr double kLookBackSeconds = 10;
-constexpr std::size_t kLookBackMaxSamples = 3'000'000;
+constexpr std::size_t kLookBackMaxSamples = 1'500'000;
 // The spectrum is searched for new carriers this often, once it holds this much.
 constexpr double kSearchEverySeconds = 1;
 constexpr double kSearchFromSeconds = 3;
