@@ -7,6 +7,12 @@ work=$(mktemp -d)
 socket="varnolt-test-$$"
 
 tmux_cleanup() {
+  # Whatever still runs in the panes is killed outright, so that nothing a
+  # test started outlives it (two such, spinning, once slowed a whole run).
+  local pane
+  for pane in $(tmux -L "$socket" list-panes -a -F '#{pane_pid}' 2>/dev/null); do
+    pkill -KILL -P "$pane" 2>/dev/null || true
+  done
   tmux -L "$socket" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
