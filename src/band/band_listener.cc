@@ -215,7 +215,8 @@ struct BandListener::State {
       const std::size_t opened = bank.open(carrier.offsetHz);
       auto listener = std::make_unique<listen::Listener>(
           bank.audioRate(), table,
-          listen::ListenerSettings{.harmonics = false, .oneAfterAnother = false});
+          listen::ListenerSettings{
+              .harmonics = false, .oneAfterAnother = false, .slowBandForUnsureFast = false});
       opening.clear();
       for (std::size_t i = 0; i < channels.size(); ++i) {
         bank.notch(opened, neighbourTones(carrier.offsetHz, channels[i].offsetHz));

@@ -107,10 +107,12 @@ struct PieceReading {
 // The speed whose band a reading is read again through, 0 for none: its
 // own when slow; a slow beacon's when it is unsure and far faster than
 // beacons key, as a faint beacon's is when noise cuts its elements short.
-double narrowingWpm(const HeardSignal& signal) {
+double narrowingWpm(const HeardSignal& signal, const ListenerSettings& settings) {
   if (signal.confidence >= kClearWithoutNarrowing) return 0;
   if (signal.wpm < kNarrowBelowWpm) return signal.wpm;
-  if (signal.confidence < kUnsureOfSpeed && signal.wpm >= kFasterThanBeacons) return kSlowBeaconWpm;
+  if (settings.slowBandForUnsureFast && signal.confidence < kUnsureOfSpeed &&
+      signal.wpm >= kFasterThanBeacons)
+    return kSlowBeaconWpm;
   return 0;
 }
 
@@ -127,7 +129,8 @@ ReadSignal readSignalOf(PieceReading&& r) {
 
 // One piece of a track read: the samples it spans brought down at its pitch.
 PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
-                       const MorseTable& table, bool recentKeying) {
+                       const MorseTable& table, const ListenerSettings& settings,
+                       bool recentKeying) {
   PieceReading out;
   // A piece in which the tone never stood out holds the noise after it went.
   if (piece.envelope.empty() || piece.heardTo == 0) return out;
@@ -157,7 +160,7 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
                                  table, recentKeying);
   // A slow beacon is read again through a band matched to its speed, which
   // lets less noise in; the clearer reading is kept.
-  if (const double wpm = reading.signal ? narrowingWpm(*reading.signal) : 0; wpm > 0) {
+  if (const double wpm = reading.signal ? narrowingWpm(*reading.signal, settings) : 0; wpm > 0) {
     // To the half hertz: the filters for a few bands are kept, not made anew.
     const double band =
         std::round(2 * std::max(kNarrowestHz, kWideBandHz * wpm / kNarrowBelowWpm)) / 2;
@@ -263,12 +266,13 @@ Parts partsOf(const TrackFrames& piece, const HeardSignal& signal) {
 // unsure: the surer half names it. So is a lone sure half that reads as
 // the whole piece did: the whole's times are that beacon's, not the half's.
 std::vector<ReadSignal> halvesOf(const TrackFrames& piece, const ReadSignal& whole,
-                                 const RecentSamples& recent, const MorseTable& table) {
+                                 const RecentSamples& recent, const MorseTable& table,
+                                 const ListenerSettings& settings) {
   const std::size_t middle = (piece.heardFrom + piece.heardTo) / 2;
   std::vector<ReadSignal> halves;
   for (const TrackFrames& half :
        {stretchOf(piece, 0, middle), stretchOf(piece, middle, piece.envelope.size())}) {
-    PieceReading r = readPiece(half, recent, table, false);
+    PieceReading r = readPiece(half, recent, table, settings, false);
     if (sureBesides(r)) halves.push_back(readSignalOf(std::move(r)));
   }
   const auto bare = [](std::string heard) {
@@ -387,7 +391,7 @@ struct Listener::State {
     const bool longEnough =
         static_cast<double>(piece.envelope.size()) >= kShortestPieceSeconds * kEnvelopeRate;
     if (longEnough) {
-      PieceReading reading = readPiece(piece, recent, table, settings.recentKeying);
+      PieceReading reading = readPiece(piece, recent, table, settings, settings.recentKeying);
       if (!reading.recentKeying.empty()) recentKeying = reading.recentKeying;
       if (reading.steady) {
         const double from = piece.startFrame / kEnvelopeRate;
@@ -400,15 +404,15 @@ struct Listener::State {
         // and the rest on its own, kept when sure of itself; all in time order.
         const Parts parts = partsOf(piece, *reading.signal);
         if (parts.own) {
-          PieceReading own = readPiece(*parts.own, recent, table, false);
+          PieceReading own = readPiece(*parts.own, recent, table, settings, false);
           if (own.signal && own.signal->confidence > reading.signal->confidence)
             reading = std::move(own);
         }
         std::vector<ReadSignal> signals{readSignalOf(std::move(reading))};
         for (const Besides& stretch : parts.besides) {
-          PieceReading other = readPiece(stretch.whole, recent, table, false);
+          PieceReading other = readPiece(stretch.whole, recent, table, settings, false);
           if (settings.oneAfterAnother && !sureBesides(other) && stretch.clear)
-            other = readPiece(*stretch.clear, recent, table, false);
+            other = readPiece(*stretch.clear, recent, table, settings, false);
           if (sureBesides(other)) signals.push_back(readSignalOf(std::move(other)));
         }
         // An unsure reading of a long stretch may be two beacons at one
@@ -416,7 +420,8 @@ struct Listener::State {
         if (settings.oneAfterAnother && signals.size() == 1 &&
             signals.front().signal.confidence < kSure &&
             piece.heardTo >= piece.heardFrom + 2 * kHalfFrames)
-          if (std::vector<ReadSignal> halves = halvesOf(piece, signals.front(), recent, table);
+          if (std::vector<ReadSignal> halves =
+                  halvesOf(piece, signals.front(), recent, table, settings);
               !halves.empty())
             signals = std::move(halves);
         std::ranges::sort(signals, {}, [](const ReadSignal& r) { return r.signal.firstSeconds; });
@@ -530,7 +535,8 @@ std::vector<HeardSignal> Listener::takeNew() {
     for (const TrackFrames* piece : s.tracker.partial()) {
       if (static_cast<double>(piece->envelope.size()) < kShortestPieceSeconds * kEnvelopeRate)
         continue;
-      PieceReading reading = readPiece(*piece, s.recent, s.table, s.settings.recentKeying);
+      PieceReading reading =
+          readPiece(*piece, s.recent, s.table, s.settings, s.settings.recentKeying);
       if (!reading.recentKeying.empty()) s.recentKeying = reading.recentKeying;
       if (!reading.signal || reading.signal->repeats < 2) continue;
       const auto last = s.lastPartial.find(piece->id);

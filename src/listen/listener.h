@@ -75,6 +75,11 @@ struct ListenerSettings {
   // carrier seldom holds two, and its many faint sidebands would be read
   // twice over.
   bool oneAfterAnother = true;
+  // Whether an unsure reading far faster than beacons key is read again
+  // through a slow beacon's band, as a faint beacon's may need: noise cuts
+  // its elements short. A band's channels, whose many faint sidebands and
+  // skirts read so, would read a sixth of their pieces twice over.
+  bool slowBandForUnsureFast = true;
 };
 
 // Streaming, in bounded memory; one per recording or live session.
