@@ -62,7 +62,9 @@ tmux_start 80 24 --listen --source null.monitor --screen
 expect_text " live null.monitor" || fail "live: no status line"
 for _ in $(seq 50); do pactl list short source-outputs | grep -q . && break; sleep 0.1; done
 paplay --device=null "$work/live.wav"
-for _ in $(seq 100); do pane | grep -q "ident KRT" && break; sleep 0.1; done
+# Live pieces are read every 10 s, and a sanitizer's build on a loaded
+# machine reads them slowly: up to 30 s for the last one.
+for _ in $(seq 300); do pane | grep -q "ident KRT" && break; sleep 0.1; done
 pane | grep -q "ident KRT" || fail "live: no ident on the screen: $(pane)"
 pane | grep -qE '^ +v' || fail "live: no marker over the tone"
 tx send-keys -t 0 p
