@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 #include "listen/baseband.h"
@@ -61,16 +60,13 @@ void PitchTrace::push(double hz) {
   ++size_;
 }
 
-double PitchTrace::meanOf(std::size_t from, std::size_t to) const {
-  to = std::min(to, size_);
-  if (from >= to) return 0;
+double PitchTrace::mean() const {
   double sum = 0;
   for (std::size_t r = 0; r < runs_.size(); ++r) {
     const std::size_t end = r + 1 < runs_.size() ? runs_[r + 1].from : size_;
-    const std::size_t a = std::max(from, runs_[r].from), b = std::min(to, end);
-    if (a < b) sum += static_cast<double>(b - a) * runs_[r].hz;
+    sum += static_cast<double>(end - runs_[r].from) * runs_[r].hz;
   }
-  return sum / static_cast<double>(to - from);
+  return size_ > 0 ? sum / static_cast<double>(size_) : 0;
 }
 
 PitchTrace PitchTrace::slice(std::size_t from, std::size_t to) const {

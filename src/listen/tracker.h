@@ -20,9 +20,7 @@ class PitchTrace {
  public:
   void push(double hz);
   std::size_t size() const { return size_; }
-  // The mean over frames [from, to), 0 when empty.
-  double meanOf(std::size_t from, std::size_t to) const;
-  double mean() const { return meanOf(0, size_); }
+  double mean() const;  // 0 when empty
   PitchTrace slice(std::size_t from, std::size_t to) const;
   void append(const PitchTrace& later);
 
