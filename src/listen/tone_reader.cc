@@ -23,6 +23,7 @@ constexpr std::size_t kMostSlack = 40;  // frames: 200 ms
 // stronger keying a second away, which loses it.
 constexpr float kSureMargin = 0.35f;
 constexpr std::size_t kEdgeFrames = 20;  // 100 ms
+constexpr double kLongestDashSeconds = 1;  // 0.72 s at 5 WPM
 constexpr std::size_t kMisfitSmooth =
     16;                               // the same for every cycle tried, so their misfits compare
 constexpr double kSteadyShare = 0.3;  // keyed contrast below this share of the level: no keying
@@ -307,6 +308,10 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
     double from, to, likeness;
   };
   std::vector<Repetition> repetitions;
+  const auto weighs = [](float w) { return w > 0; };
+  const std::pair<double, double> weighed{
+      static_cast<double>(std::ranges::find_if(weight, weighs) - weight.begin()),
+      n - static_cast<double>(std::find_if(weight.rbegin(), weight.rend(), weighs) - weight.rbegin())};
   for (std::size_t r = 0; r < fold.starts.size(); ++r) {
     Likeness likeness;
     for (std::size_t bin = 0; bin < binKeyed.size(); ++bin) {
@@ -319,10 +324,11 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
       weights += weight[frame];
       likeness.add(filtered[frame], filteredProfile[bin]);
     }
-    const double from = fold.starts[r] + start, to = from + length;
-    const double inside = std::min(to, n) - std::max(from, 0.0);
-    if (inside < 0.5 * length) continue;
-    repetitions.push_back({std::max(from, 0.0), std::min(to, n), likeness.correlation()});
+    // Within the frames that weigh: the beacon is not heard before it came nor after it went.
+    const double from = std::max(fold.starts[r] + start, weighed.first);
+    const double to = std::min(fold.starts[r] + start + length, weighed.second);
+    if (to - from < 0.5 * length) continue;
+    repetitions.push_back({from, to, likeness.correlation()});
   }
   if (repetitions.empty()) return std::nullopt;
   signal.repeats = static_cast<int>(repetitions.size());
@@ -426,6 +432,26 @@ double silenceMiddles(std::span<const float> smooth, std::span<const float> norm
   return *middle;
 }
 
+// Frames before the tone is first heard in the stretch, and after it is last
+// heard, say nothing of its keying: the beacon had not come yet, or had
+// gone. As silence they would fold into the first and last repetitions as
+// elements missed; they weigh nothing. A silence there no longer than a
+// slow beacon's dash may be a negative's mark, and weighs as it is; so does
+// a tone heard over less than half the stretch, a blip rather than a beacon.
+void weighOnlyWhileHeard(std::span<const float> normalized, std::span<float> weight) {
+  const std::vector<float> heard = boxcar(normalized, kCycleSmooth, false);
+  const auto on = [](float x) { return x > 0.5f; };
+  const auto first = std::ranges::find_if(heard, on);
+  if (first == heard.end()) return;
+  const auto last = std::find_if(heard.rbegin(), heard.rend(), on);
+  const std::ptrdiff_t before = first - heard.begin(), after = last - heard.rbegin();
+  const auto n = static_cast<std::ptrdiff_t>(heard.size());
+  if (n - before - after < n / 2) return;
+  constexpr auto kLongestDash = static_cast<std::ptrdiff_t>(kLongestDashSeconds * kEnvelopeRate);
+  if (before > kLongestDash) std::fill(weight.begin(), weight.begin() + before, 0.0f);
+  if (after > kLongestDash) std::fill(weight.end() - after, weight.end(), 0.0f);
+}
+
 }  // namespace
 
 ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
@@ -459,6 +485,7 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   // The first and last frames hold the filter's start and end, not the beacon.
   for (std::size_t i = 0; i < std::min(kEdgeFrames, power.size()); ++i)
     weight[i] = weight[power.size() - 1 - i] = 0;
+  weighOnlyWhileHeard(normalized, weight);
   if (recentKeying) out.recentKeying = recentKeyingOf(normalized);
 
   // Every cycle the envelope may repeat at, read; the one the repetitions fit
@@ -514,6 +541,7 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
       normalizedAgain[i] = (power[i] - again.low[i]) / again.contrast[i];
       weightAgain[i] = again.contrast[i] * again.contrast[i];
     }
+    weighOnlyWhileHeard(normalizedAgain, weightAgain);
     if (std::optional<FoldedReading> better =
             readFolded(normalizedAgain, weightAgain, chosenCycle, table, carrierInSilence);
         better && better->signal.confidence >= signal->confidence &&
