@@ -24,6 +24,7 @@ constexpr double kLeastShare = 0.15;  // nor one where either level holds fewer 
 constexpr double kLeastContrast = 0.01;
 constexpr double kLeastOverNoise = 1;  // nor where the tone would be below the noise
 constexpr double kSteepestFade = 16;   // dB a second: 20 dB every 4 s at its steepest
+constexpr double kFadeCheckSeconds = 1;  // windows this near are held to the steepest fade
 constexpr double kSlopeSpan = 0.02;    // s^2: a slope's samples spread over less count for less
 constexpr double kSharpestBend = 25;   // dB a second squared: 20 dB every 4 s at its bottom
 constexpr double kBendSpan = 0.003;    // s^4: the same for the bend
@@ -548,8 +549,23 @@ Levels fadingLevels(std::span<const float> smooth, double noise) {
   for (std::size_t b = 0; b < blocks; ++b) {
     valid[b] = highs[b] >= kClearOfNoise * noise && highs[b] >= kClearOfLow * lows[b] &&
                lowShares[b] >= kLeastShare && lowShares[b] <= 1 - kLeastShare && !oneLevelOnly[b];
-    anyValid = anyValid || valid[b];
   }
+  // A window whose keyed level lies further below a neighbour's than the
+  // steepest fade moves in between holds too little of the tone to measure
+  // it: a gap's noise (swollen by a receiver's AGC, with a crash in it) and
+  // the first frames of the next mark split into levels of their own, and
+  // the gap would grow from them as keying.
+  const auto near = static_cast<std::size_t>(kFadeCheckSeconds / kBlockSeconds);
+  std::vector<bool> measured = valid;
+  for (std::size_t b = 0; b < blocks; ++b)
+    for (std::size_t c = b > near ? b - near : 0; valid[b] && c < std::min(blocks, b + near + 1);
+         ++c) {
+      const double apart = kBlockSeconds * static_cast<double>(c > b ? c - b : b - c);
+      if (valid[c] && highDbs[c] - highDbs[b] > kSteepestFade * apart + kCoreDb)
+        measured[b] = false;
+    }
+  valid = std::move(measured);
+  for (std::size_t b = 0; b < blocks; ++b) anyValid = anyValid || valid[b];
   if (anyValid) {
     // Outwards from the windows that hold both levels, one block at a time:
     // a window of one level is still the measure of that level, all tone (a
