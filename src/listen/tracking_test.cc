@@ -301,6 +301,72 @@ TEST(Tracking, StaticCrashesAreNoDots) {
   EXPECT_EQ(report.signals[0].heard, "KRT");
 }
 
+// A positive beacon through a receiver's AGC, with static: the gain falls
+// within milliseconds when the tone sounds and climbs back over 0.4 s, so the
+// noise swells through every gap; crashes of 5-60 ms lift the noise 4-15
+// times, 1.5 a second. The beacon's speed, gap, pitch, level and phase are
+// drawn from `seed`.
+std::vector<float> throughAgcWithStatic(const std::string& units, double snrDb, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::normal_distribution<double> gauss(0, 1);
+  const double unit = 1.2 / (5 + 6 * u(random)), gap = 2 + 4 * u(random);
+  const double pitch = 350 + 1300 * u(random), amplitude = 0.15 + 0.25 * u(random);
+  const double cycle = static_cast<double>(units.size()) * unit + gap, phase = cycle * u(random);
+  const double sigma =
+      std::sqrt(amplitude * amplitude / 2 / (std::pow(10.0, snrDb / 10) * 2500 / (kRate / 2)));
+  std::vector<float> samples(static_cast<std::size_t>(45 * kRate));
+  double gain = 1, crashLeft = 0, crashLevel = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const auto at = static_cast<std::size_t>(std::fmod(t + phase, cycle) / unit);
+    const bool mark = at < units.size() && units[at] == '_';
+    double noise = sigma * gauss(random);
+    if (crashLeft <= 0 && u(random) < 1.5 / kRate) {
+      crashLeft = (0.005 + 0.055 * u(random)) * kRate;
+      crashLevel = 4 + 11 * u(random);
+    }
+    if (crashLeft > 0) {
+      noise *= crashLevel;
+      --crashLeft;
+    }
+    const double x = (mark ? amplitude : 0) * std::sin(2 * std::numbers::pi * pitch * t) + noise;
+    const double want = 1 / (1 + 8 * (mark ? amplitude : 0));
+    gain += (want < gain ? 0.01 : 0.0003) * (want - gain);
+    samples[i] = static_cast<float>(std::clamp(x * gain * 3, -1.0, 1.0));
+  }
+  return samples;
+}
+
+struct AgcCase {
+  const char* ident;
+  std::string units;
+  unsigned seed;
+};
+
+class ThroughAgcWithStatic : public testing::TestWithParam<AgcCase> {};
+
+// Seed 30's KVL: windows at a gap's ends split its swollen noise into two
+// levels of their own, the upper one some 5 dB over the noise and 15-20 dB
+// under the marks beside them; the gap grew from them as keying, and the
+// beacon read as K+V+LK+V+L.
+TEST_P(ThroughAgcWithStatic, TheSwollenGapIsNoKeying) {
+  const AgcCase& c = GetParam();
+  const ListenReport report = listen(throughAgcWithStatic(c.units, 10, c.seed));
+  ASSERT_EQ(report.signals.size(), 1u);
+  EXPECT_EQ(report.signals[0].heard, c.ident);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Beacons, ThroughAgcWithStatic,
+    testing::Values(AgcCase{"KVL", "___ _ ___   _ _ _ ___   _ ___ _ _", 30},
+                    AgcCase{"KRT", kKrt, 6},
+                    AgcCase{"GRU", "___ ___ _   _ ___ _   _ _ ___", 32},
+                    AgcCase{"ZDW", "___ ___ _ _   ___ _ _   _ ___ ___", 18}),
+    [](const testing::TestParamInfo<AgcCase>& p) {
+      return std::string(p.param.ident) + std::to_string(p.param.seed);
+    });
+
 // DC, or any constant, holds no tone at all.
 TEST(Tracking, DcIsNoTone) {
   for (float level : {0.5f, -0.2f, 1.0f}) {
