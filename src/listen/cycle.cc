@@ -17,6 +17,7 @@ constexpr double kLeastOverlapSeconds = 2;
 constexpr double kLeastCorrelation = 0.2;   // of the lag-0 value
 constexpr double kFundamentalShare = 0.75;  // a shorter lag this close to the best is the cycle
 constexpr double kPartShare = 0.2;  // a half or third of the best lag this close is tried too
+constexpr double kTrustedShare = 0.5;  // of a typical repetition's weight, to place the next from
 
 // The mean over overlapping frames of x[i] * x[i + lag], by FFT.
 std::vector<double> autocorrelation(std::span<const float> normalized) {
@@ -217,11 +218,32 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
     fold.starts[r] = guess;
     fold.starts[r] = static_cast<double>(std::lround(guess) + bestShift(r, 0, bins, 0, reach));
   };
+  // A repetition that weighs little (the bottom of a fade) is placed by its
+  // noise: the next is looked for from the last one that weighed as much as
+  // a typical one, so many cycles on.
+  std::vector<double> weighs(fold.starts.size(), 0.0);
+  for (std::size_t r = 0; r < fold.starts.size(); ++r)
+    for (std::size_t b = 0; b < bins; ++b)
+      if (const std::ptrdiff_t t = fold.frameOf(r, b); t >= 0 && t < n)
+        weighs[r] += weight[static_cast<std::size_t>(t)];
+  std::vector<double> weighing;
+  for (double w : weighs)
+    if (w > 0) weighing.push_back(w);
+  std::ranges::nth_element(weighing, weighing.begin() + static_cast<std::ptrdiff_t>(weighing.size() / 2));
+  const double typical = weighing.empty() ? 0 : weighing[weighing.size() / 2];
+  const auto trusted = [&](std::size_t r) { return weighs[r] >= kTrustedShare * typical; };
   for (int pass = 0; pass < 2; ++pass) {
     place(middle, fold.starts[middle]);
-    for (std::size_t r = middle + 1; r < fold.starts.size(); ++r)
-      place(r, fold.starts[r - 1] + cycle);
-    for (std::size_t r = middle; r-- > 0;) place(r, fold.starts[r + 1] - cycle);
+    std::size_t anchor = middle;
+    for (std::size_t r = middle + 1; r < fold.starts.size(); ++r) {
+      place(r, fold.starts[anchor] + static_cast<double>(r - anchor) * cycle);
+      if (trusted(r)) anchor = r;
+    }
+    anchor = middle;
+    for (std::size_t r = middle; r-- > 0;) {
+      place(r, fold.starts[anchor] - static_cast<double>(anchor - r) * cycle);
+      if (trusted(r)) anchor = r;
+    }
     fill();
   }
   for (std::size_t r = 0; r < fold.starts.size(); ++r)
