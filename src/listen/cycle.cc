@@ -221,11 +221,16 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
   // A repetition that weighs little (the bottom of a fade) is placed by its
   // noise: the next is looked for from the last one that weighed as much as
   // a typical one, so many cycles on.
-  std::vector<double> weighs(fold.starts.size(), 0.0);
-  for (std::size_t r = 0; r < fold.starts.size(); ++r)
-    for (std::size_t b = 0; b < bins; ++b)
-      if (const std::ptrdiff_t t = fold.frameOf(r, b); t >= 0 && t < n)
-        weighs[r] += weight[static_cast<std::size_t>(t)];
+  // (Each repetition's frames, unshifted yet: a running sum gives their weight.)
+  std::vector<double> summed(normalized.size() + 1, 0.0), weighs(fold.starts.size(), 0.0);
+  for (std::size_t t = 0; t < normalized.size(); ++t) summed[t + 1] = summed[t] + weight[t];
+  for (std::size_t r = 0; r < fold.starts.size(); ++r) {
+    const auto start = static_cast<std::ptrdiff_t>(std::lround(fold.starts[r]));
+    const auto from = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(start, 0, n));
+    const auto to = static_cast<std::size_t>(
+        std::clamp<std::ptrdiff_t>(start + static_cast<std::ptrdiff_t>(bins), 0, n));
+    weighs[r] = summed[to] - summed[from];
+  }
   std::vector<double> weighing;
   for (double w : weighs)
     if (w > 0) weighing.push_back(w);
