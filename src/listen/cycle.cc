@@ -16,7 +16,7 @@ constexpr double kLeastOverlap = 0.3;  // of the envelope, for a lag to count
 constexpr double kLeastOverlapSeconds = 2;
 constexpr double kLeastCorrelation = 0.2;   // of the lag-0 value
 constexpr double kFundamentalShare = 0.75;  // a shorter lag this close to the best is the cycle
-constexpr double kPartShare = 0.2;  // a half or third of the best lag this close is tried too
+constexpr double kPartShare = 0.2;     // a half or third of the best lag this close is tried too
 constexpr double kTrustedShare = 0.5;  // of a typical repetition's weight, to place the next from
 
 // The mean over overlapping frames of x[i] * x[i + lag], by FFT.
@@ -234,7 +234,8 @@ Fold foldCycles(std::span<const float> normalized, std::span<const float> weight
   std::vector<double> weighing;
   for (double w : weighs)
     if (w > 0) weighing.push_back(w);
-  std::ranges::nth_element(weighing, weighing.begin() + static_cast<std::ptrdiff_t>(weighing.size() / 2));
+  std::ranges::nth_element(weighing,
+                           weighing.begin() + static_cast<std::ptrdiff_t>(weighing.size() / 2));
   const double typical = weighing.empty() ? 0 : weighing[weighing.size() / 2];
   const auto trusted = [&](std::size_t r) { return weighs[r] >= kTrustedShare * typical; };
   for (int pass = 0; pass < 2; ++pass) {

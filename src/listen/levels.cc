@@ -22,14 +22,14 @@ constexpr double kLeastShare = 0.15;  // nor one where either level holds fewer 
 // Of the largest, so no stretch is amplified without end: below a deep fade's
 // bottom (20 dB), where the tone is still the tone.
 constexpr double kLeastContrast = 0.01;
-constexpr double kLeastOverNoise = 1;  // nor where the tone would be below the noise
-constexpr double kSteepestFade = 16;   // dB a second: 20 dB every 4 s at its steepest
+constexpr double kLeastOverNoise = 1;    // nor where the tone would be below the noise
+constexpr double kSteepestFade = 16;     // dB a second: 20 dB every 4 s at its steepest
 constexpr double kFadeCheckSeconds = 1;  // windows this near are held to the steepest fade
-constexpr double kSlopeSpan = 0.02;    // s^2: a slope's samples spread over less count for less
-constexpr double kSharpestBend = 25;   // dB a second squared: 20 dB every 4 s at its bottom
-constexpr double kBendSpan = 0.003;    // s^4: the same for the bend
-constexpr double kSharpestTwist = 8;   // dB a second cubed: the same fade where it turns fastest
-constexpr double kTwistSpan = 0.002;   // s^6
+constexpr double kSlopeSpan = 0.02;      // s^2: a slope's samples spread over less count for less
+constexpr double kSharpestBend = 25;     // dB a second squared: 20 dB every 4 s at its bottom
+constexpr double kBendSpan = 0.003;      // s^4: the same for the bend
+constexpr double kSharpestTwist = 8;     // dB a second cubed: the same fade where it turns fastest
+constexpr double kTwistSpan = 0.002;     // s^6
 // A window that keeps this close to one curve is one level, however far apart
 // a split would put its halves.
 constexpr double kOneLevelDb = 2.5;
@@ -552,9 +552,9 @@ Levels fadingLevels(std::span<const float> smooth, double noise) {
   }
   // A window whose keyed level lies further below a neighbour's than the
   // steepest fade moves in between holds too little of the tone to measure
-  // it: a gap's noise (swollen by a receiver's AGC, with a crash in it) and
-  // the first frames of the next mark split into levels of their own, and
-  // the gap would grow from them as keying.
+  // it: at a gap's ends, the gap's noise (swollen by a receiver's AGC, with
+  // static in it) splits into two levels of its own, and the gap would grow
+  // from them as keying.
   const auto near = static_cast<std::size_t>(kFadeCheckSeconds / kBlockSeconds);
   std::vector<bool> measured = valid;
   for (std::size_t b = 0; b < blocks; ++b)

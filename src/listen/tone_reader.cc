@@ -22,7 +22,7 @@ constexpr std::size_t kMostSlack = 40;  // frames: 200 ms
 // leaves a faded element out, and its level is then taken from the
 // stronger keying a second away, which loses it.
 constexpr float kSureMargin = 0.35f;
-constexpr std::size_t kEdgeFrames = 20;  // 100 ms
+constexpr std::size_t kEdgeFrames = 20;    // 100 ms
 constexpr double kLongestDashSeconds = 1;  // 0.72 s at 5 WPM
 constexpr std::size_t kMisfitSmooth =
     16;                               // the same for every cycle tried, so their misfits compare
@@ -311,7 +311,8 @@ std::optional<FoldedReading> readFolded(std::span<const float> normalized,
   const auto weighs = [](float w) { return w > 0; };
   const std::pair<double, double> weighed{
       static_cast<double>(std::ranges::find_if(weight, weighs) - weight.begin()),
-      n - static_cast<double>(std::find_if(weight.rbegin(), weight.rend(), weighs) - weight.rbegin())};
+      n - static_cast<double>(std::find_if(weight.rbegin(), weight.rend(), weighs) -
+                              weight.rbegin())};
   for (std::size_t r = 0; r < fold.starts.size(); ++r) {
     Likeness likeness;
     for (std::size_t bin = 0; bin < binKeyed.size(); ++bin) {

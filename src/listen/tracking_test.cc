@@ -357,15 +357,14 @@ TEST_P(ThroughAgcWithStatic, TheSwollenGapIsNoKeying) {
   EXPECT_EQ(report.signals[0].heard, c.ident);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Beacons, ThroughAgcWithStatic,
-    testing::Values(AgcCase{"KVL", "___ _ ___   _ _ _ ___   _ ___ _ _", 30},
-                    AgcCase{"KRT", kKrt, 6},
-                    AgcCase{"GRU", "___ ___ _   _ ___ _   _ _ ___", 32},
-                    AgcCase{"ZDW", "___ ___ _ _   ___ _ _   _ ___ ___", 18}),
-    [](const testing::TestParamInfo<AgcCase>& p) {
-      return std::string(p.param.ident) + std::to_string(p.param.seed);
-    });
+INSTANTIATE_TEST_SUITE_P(Beacons, ThroughAgcWithStatic,
+                         testing::Values(AgcCase{"KVL", "___ _ ___   _ _ _ ___   _ ___ _ _", 30},
+                                         AgcCase{"KRT", kKrt, 6},
+                                         AgcCase{"GRU", "___ ___ _   _ ___ _   _ _ ___", 32},
+                                         AgcCase{"ZDW", "___ ___ _ _   ___ _ _   _ ___ ___", 18}),
+                         [](const testing::TestParamInfo<AgcCase>& p) {
+                           return std::string(p.param.ident) + std::to_string(p.param.seed);
+                         });
 
 // DC, or any constant, holds no tone at all.
 TEST(Tracking, DcIsNoTone) {
