@@ -439,18 +439,35 @@ double silenceMiddles(std::span<const float> smooth, std::span<const float> norm
 // elements missed; they weigh nothing. A silence there no longer than a
 // slow beacon's dash may be a negative's mark, and weighs as it is; so does
 // a tone heard over less than half the stretch, a blip rather than a beacon.
-void weighOnlyWhileHeard(std::span<const float> normalized, std::span<float> weight) {
-  const std::vector<float> heard = boxcar(normalized, kCycleSmooth, false);
+void weighOnlyWhileHeard(std::span<const float> smoothed, std::span<float> weight) {
   const auto on = [](float x) { return x > 0.5f; };
-  const auto first = std::ranges::find_if(heard, on);
-  if (first == heard.end()) return;
-  const auto last = std::find_if(heard.rbegin(), heard.rend(), on);
-  const std::ptrdiff_t before = first - heard.begin(), after = last - heard.rbegin();
-  const auto n = static_cast<std::ptrdiff_t>(heard.size());
+  const auto first = std::ranges::find_if(smoothed, on);
+  if (first == smoothed.end()) return;
+  const auto last = std::find_if(smoothed.rbegin(), smoothed.rend(), on);
+  const std::ptrdiff_t before = first - smoothed.begin(), after = last - smoothed.rbegin();
+  const auto n = static_cast<std::ptrdiff_t>(smoothed.size());
   if (n - before - after < n / 2) return;
   constexpr auto kLongestDash = static_cast<std::ptrdiff_t>(kLongestDashSeconds * kEnvelopeRate);
   if (before > kLongestDash) std::fill(weight.begin(), weight.begin() + before, 0.0f);
   if (after > kLongestDash) std::fill(weight.end() - after, weight.end(), 0.0f);
+}
+
+// Each frame between the levels (0 unkeyed, 1 keyed); the same smoothed
+// over 100 ms, which shows the long cycles through more noise; and what
+// each frame weighs: its contrast squared, where the tone is heard.
+struct Placed {
+  std::vector<float> normalized, smoothed, weight;
+};
+
+Placed placedBetween(std::span<const float> power, const Levels& levels) {
+  Placed out{std::vector<float>(power.size()), {}, std::vector<float>(power.size())};
+  for (std::size_t i = 0; i < power.size(); ++i) {
+    out.normalized[i] = (power[i] - levels.low[i]) / levels.contrast[i];
+    out.weight[i] = levels.contrast[i] * levels.contrast[i];
+  }
+  out.smoothed = boxcar(out.normalized, kCycleSmooth, false);
+  weighOnlyWhileHeard(out.smoothed, out.weight);
+  return out;
 }
 
 }  // namespace
@@ -461,23 +478,21 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   const std::vector<float>& power = tone.power;
   if (power.size() < 2 * kShortSmooth) return out;
   const std::vector<float> smooth = boxcar(power, kShortSmooth, false);
-  const Levels levels = localLevels(smooth, noiseDensity / 2 * tone.noiseBandwidthHz);
+  const double noise = noiseDensity / 2 * tone.noiseBandwidthHz;
+  const Levels levels = localLevels(smooth, noise);
   if (levels.low.empty()) return out;
   if (levels.keyedShare < kSteadyShare) {
     out.steady = true;
     return out;
   }
-  std::vector<float> normalized(power.size()), weight(power.size());
-  for (std::size_t i = 0; i < power.size(); ++i) {
-    normalized[i] = (power[i] - levels.low[i]) / levels.contrast[i];
-    weight[i] = levels.contrast[i] * levels.contrast[i];
-  }
+  Placed placed = placedBetween(power, levels);
+  const std::vector<float>& normalized = placed.normalized;
+  std::vector<float>& weight = placed.weight;
   // A negative beacon's carrier drops for its marks but seldom to nothing.
   // Even its deepest silences may hold it well above the noise; where they
   // do not, the middles of its silences still hold it clearly above.
   std::vector<float> quiet = smooth;
   std::ranges::nth_element(quiet, quiet.begin() + static_cast<std::ptrdiff_t>(quiet.size() / 20));
-  const double noise = noiseDensity / 2 * tone.noiseBandwidthHz;
   const SilenceCarrier carrierInSilence =
       quiet[quiet.size() / 20] > kCarrierOverNoise * noise ? SilenceCarrier::kClear
       : silenceMiddles(smooth, normalized) > kSilenceCarrierOverNoise * noise
@@ -486,7 +501,6 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   // The first and last frames hold the filter's start and end, not the beacon.
   for (std::size_t i = 0; i < std::min(kEdgeFrames, power.size()); ++i)
     weight[i] = weight[power.size() - 1 - i] = 0;
-  weighOnlyWhileHeard(normalized, weight);
   if (recentKeying) out.recentKeying = recentKeyingOf(normalized);
 
   // Every cycle the envelope may repeat at, read; the one the repetitions fit
@@ -495,8 +509,7 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
   // only when nothing folds.
   std::optional<FoldedReading> chosen, multiple;
   double chosenCycle = 0, multipleCycle = 0;
-  // Cycles are long: an envelope smoothed over 100 ms shows them through more noise.
-  const std::vector<float> cycleEnvelope = boxcar(normalized, kCycleSmooth, false);
+  const std::vector<float>& cycleEnvelope = placed.smoothed;
   std::vector<double> cycles = findCycles(cycleEnvelope);
   for (std::size_t c = 0; c < cycles.size() && c < kMostCycles; ++c) {
     const double cycle = refineCycle(cycleEnvelope, weight, cycles[c]);
@@ -537,14 +550,9 @@ ToneReading readTone(const Baseband& tone, double pitchHz, double noiseDensity,
     out.keyedFromSeconds = chosen->keyedFromSeconds;
     out.keyedToSeconds = chosen->keyedToSeconds;
     Levels again = levelsFromStates(smooth, chosen->keyed);
-    std::vector<float> normalizedAgain(power.size()), weightAgain(power.size());
-    for (std::size_t i = 0; i < power.size(); ++i) {
-      normalizedAgain[i] = (power[i] - again.low[i]) / again.contrast[i];
-      weightAgain[i] = again.contrast[i] * again.contrast[i];
-    }
-    weighOnlyWhileHeard(normalizedAgain, weightAgain);
-    if (std::optional<FoldedReading> better =
-            readFolded(normalizedAgain, weightAgain, chosenCycle, table, carrierInSilence);
+    const Placed placedAgain = placedBetween(power, again);
+    if (std::optional<FoldedReading> better = readFolded(placedAgain.normalized, placedAgain.weight,
+                                                         chosenCycle, table, carrierInSilence);
         better && better->signal.confidence >= signal->confidence &&
         better->trainerFit >= chosen->trainerFit - kTrainerFitLead) {
       signal = std::move(better->signal);
