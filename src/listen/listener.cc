@@ -97,13 +97,6 @@ struct Steady {
   double pitchHz, firstSeconds, lastSeconds;
 };
 
-struct PieceReading {
-  std::optional<HeardSignal> signal;
-  double keyedFromSeconds = 0, keyedToSeconds = 0;  // as ToneReading has them, in the recording
-  bool steady = false;
-  std::string recentKeying;
-};
-
 // The speed whose band a reading is read again through, 0 for none: its
 // own when slow; a slow beacon's when it is unsure and far faster than
 // beacons key, as a faint beacon's is when noise cuts its elements short.
@@ -123,17 +116,17 @@ struct ReadSignal {
   double keyedFromSeconds = 0, keyedToSeconds = 0;
 };
 
-ReadSignal readSignalOf(PieceReading&& r) {
+ReadSignal readSignalOf(ToneReading&& r) {
   return {std::move(*r.signal), r.keyedFromSeconds, r.keyedToSeconds};
 }
 
 // One piece of a track read: the samples it spans brought down at its pitch.
-PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
-                       const MorseTable& table, const ListenerSettings& settings,
-                       bool recentKeying) {
-  PieceReading out;
+// The reading's times are in the recording.
+ToneReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
+                      const MorseTable& table, const ListenerSettings& settings,
+                      bool recentKeying) {
   // A piece in which the tone never stood out holds the noise after it went.
-  if (piece.envelope.empty() || piece.heardTo == 0) return out;
+  if (piece.envelope.empty() || piece.heardTo == 0) return {};
   const auto hop = static_cast<long long>(Spectrum::kHop);
   // Only the stretch where the tone was heard, and a little either side: the
   // slow average it is heard in lags the tone by a second or two, and the
@@ -147,7 +140,7 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
   const std::vector<float> samples =
       recent.between(from, first + static_cast<long long>(end - begin) * hop +
                                static_cast<long long>(Spectrum::kWindow));
-  if (samples.size() < 2 * kWorkingRate) return out;
+  if (samples.size() < 2 * kWorkingRate) return {};
   double pitch = piece.meanPitchHz();
   // The pitch measured again, finer, in the piece's own spectrum.
   const ToneSearch search = findTones(samples, kWorkingRate);
@@ -172,27 +165,27 @@ PieceReading readPiece(const TrackFrames& piece, const RecentSamples& recent,
       reading.keyedToSeconds = narrow.keyedToSeconds;
     }
   }
-  out.steady = reading.steady;
-  out.recentKeying = std::move(reading.recentKeying);
-  if (!reading.signal) return out;
+  if (!reading.signal) return reading;
   HeardSignal& signal = *reading.signal;
   // A long dash alone (a fade through all but the DAID) names no beacon.
-  if (lettersOf(signal.heard) == 0) return out;
+  if (lettersOf(signal.heard) == 0) {
+    reading.signal.reset();
+    return reading;
+  }
   signal.confidence = calibratedConfidence(signal.confidence, signal);
   const double start = static_cast<double>(from) / kWorkingRate;
   signal.firstSeconds += start;
   signal.lastSeconds += start;
   signal.keyingStartSeconds = signal.firstSeconds;
-  out.keyedFromSeconds = reading.keyedFromSeconds + start;
-  out.keyedToSeconds = reading.keyedToSeconds + start;
+  reading.keyedFromSeconds += start;
+  reading.keyedToSeconds += start;
   signal.driftHz = piece.highestHz - piece.lowestHz;
-  out.signal = std::move(signal);
-  return out;
+  return reading;
 }
 
 // A reading of part of a piece, beside what the whole read, kept only when
 // sure and repeated.
-bool sureBesides(const PieceReading& r) {
+bool sureBesides(const ToneReading& r) {
   return r.signal && r.signal->confidence >= kSure && r.signal->repeats >= kBesidesRepeats;
 }
 
@@ -272,7 +265,7 @@ std::vector<ReadSignal> halvesOf(const TrackFrames& piece, const ReadSignal& who
   std::vector<ReadSignal> halves;
   for (const TrackFrames& half :
        {stretchOf(piece, 0, middle), stretchOf(piece, middle, piece.envelope.size())}) {
-    PieceReading r = readPiece(half, recent, table, settings, false);
+    ToneReading r = readPiece(half, recent, table, settings, false);
     if (sureBesides(r)) halves.push_back(readSignalOf(std::move(r)));
   }
   const auto bare = [](std::string heard) {
@@ -391,7 +384,7 @@ struct Listener::State {
     const bool longEnough =
         static_cast<double>(piece.envelope.size()) >= kShortestPieceSeconds * kEnvelopeRate;
     if (longEnough) {
-      PieceReading reading = readPiece(piece, recent, table, settings, settings.recentKeying);
+      ToneReading reading = readPiece(piece, recent, table, settings, settings.recentKeying);
       if (!reading.recentKeying.empty()) recentKeying = reading.recentKeying;
       if (reading.steady) {
         const double from = piece.startFrame / kEnvelopeRate;
@@ -404,13 +397,13 @@ struct Listener::State {
         // and the rest on its own, kept when sure of itself; all in time order.
         const Parts parts = partsOf(piece, *reading.signal);
         if (parts.own) {
-          PieceReading own = readPiece(*parts.own, recent, table, settings, false);
+          ToneReading own = readPiece(*parts.own, recent, table, settings, false);
           if (own.signal && own.signal->confidence > reading.signal->confidence)
             reading = std::move(own);
         }
         std::vector<ReadSignal> signals{readSignalOf(std::move(reading))};
         for (const Besides& stretch : parts.besides) {
-          PieceReading other = readPiece(stretch.whole, recent, table, settings, false);
+          ToneReading other = readPiece(stretch.whole, recent, table, settings, false);
           if (settings.oneAfterAnother && !sureBesides(other) && stretch.clear)
             other = readPiece(*stretch.clear, recent, table, settings, false);
           if (sureBesides(other)) signals.push_back(readSignalOf(std::move(other)));
@@ -535,7 +528,7 @@ std::vector<HeardSignal> Listener::takeNew() {
     for (const TrackFrames* piece : s.tracker.partial()) {
       if (static_cast<double>(piece->envelope.size()) < kShortestPieceSeconds * kEnvelopeRate)
         continue;
-      PieceReading reading =
+      ToneReading reading =
           readPiece(*piece, s.recent, s.table, s.settings, s.settings.recentKeying);
       if (!reading.recentKeying.empty()) s.recentKeying = reading.recentKeying;
       if (!reading.signal || reading.signal->repeats < 2) continue;
