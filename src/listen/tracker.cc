@@ -54,6 +54,10 @@ double medianOf(std::vector<float>& values) {
 
 }  // namespace
 
+std::size_t PitchTrace::endOf(std::size_t run) const {
+  return run + 1 < runs_.size() ? runs_[run + 1].from : size_;
+}
+
 void PitchTrace::push(double hz) {
   const auto value = static_cast<float>(hz);
   if (runs_.empty() || runs_.back().hz != value) runs_.push_back({size_, value});
@@ -62,10 +66,8 @@ void PitchTrace::push(double hz) {
 
 double PitchTrace::mean() const {
   double sum = 0;
-  for (std::size_t r = 0; r < runs_.size(); ++r) {
-    const std::size_t end = r + 1 < runs_.size() ? runs_[r + 1].from : size_;
-    sum += static_cast<double>(end - runs_[r].from) * runs_[r].hz;
-  }
+  for (std::size_t r = 0; r < runs_.size(); ++r)
+    sum += static_cast<double>(endOf(r) - runs_[r].from) * runs_[r].hz;
   return size_ > 0 ? sum / static_cast<double>(size_) : 0;
 }
 
@@ -73,8 +75,7 @@ PitchTrace PitchTrace::slice(std::size_t from, std::size_t to) const {
   PitchTrace out;
   to = std::min(to, size_);
   for (std::size_t r = 0; r < runs_.size(); ++r) {
-    const std::size_t end = r + 1 < runs_.size() ? runs_[r + 1].from : size_;
-    const std::size_t a = std::max(from, runs_[r].from), b = std::min(to, end);
+    const std::size_t a = std::max(from, runs_[r].from), b = std::min(to, endOf(r));
     if (a < b) out.runs_.push_back({a - from, runs_[r].hz});
   }
   out.size_ = from < to ? to - from : 0;

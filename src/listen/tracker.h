@@ -29,6 +29,7 @@ class PitchTrace {
     std::size_t from;  // its first frame
     float hz;
   };
+  std::size_t endOf(std::size_t run) const;  // one past its last frame
   std::vector<Run> runs_;
   std::size_t size_ = 0;
 };
