@@ -545,11 +545,9 @@ Levels fadingLevels(std::span<const float> smooth, double noise) {
   // A window that holds no tone (a long gap, a deep fade) takes its levels
   // from the nearest windows that do.
   std::vector<bool> valid(blocks);
-  bool anyValid = false;
-  for (std::size_t b = 0; b < blocks; ++b) {
+  for (std::size_t b = 0; b < blocks; ++b)
     valid[b] = highs[b] >= kClearOfNoise * noise && highs[b] >= kClearOfLow * lows[b] &&
                lowShares[b] >= kLeastShare && lowShares[b] <= 1 - kLeastShare && !oneLevelOnly[b];
-  }
   // A window whose keyed level lies further below a neighbour's than the
   // steepest fade moves in between holds too little of the tone to measure
   // it: at a gap's ends, the gap's noise (swollen by a receiver's AGC, with
@@ -557,16 +555,16 @@ Levels fadingLevels(std::span<const float> smooth, double noise) {
   // from them as keying.
   const auto near = static_cast<std::size_t>(kFadeCheckSeconds / kBlockSeconds);
   std::vector<bool> measured = valid;
-  for (std::size_t b = 0; b < blocks; ++b)
-    for (std::size_t c = b > near ? b - near : 0; valid[b] && c < std::min(blocks, b + near + 1);
-         ++c) {
+  for (std::size_t b = 0; b < blocks; ++b) {
+    if (!valid[b]) continue;
+    for (std::size_t c = b > near ? b - near : 0; c < std::min(blocks, b + near + 1); ++c) {
       const double apart = kBlockSeconds * static_cast<double>(c > b ? c - b : b - c);
       if (valid[c] && highDbs[c] - highDbs[b] > kSteepestFade * apart + kCoreDb)
         measured[b] = false;
     }
+  }
   valid = std::move(measured);
-  for (std::size_t b = 0; b < blocks; ++b) anyValid = anyValid || valid[b];
-  if (anyValid) {
+  if (std::ranges::find(valid, true) != valid.end()) {
     // Outwards from the windows that hold both levels, one block at a time:
     // a window of one level is still the measure of that level, all tone (a
     // negative's long tone through a fade) or all silence, and fading is slow
